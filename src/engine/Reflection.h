@@ -1,0 +1,54 @@
+#pragma once
+// One description per class, read by every consumer (the template loader, the Lua binding).
+//
+// A class describes itself as a template over a visitor, either as a static member
+//
+//     template <class V> static void Describe(V& v) {
+//         v.template Base<Behaviour>();                 // nearest described base, if any
+//         v.template Constructor<>();                   // one line per public constructor
+//         v.template Constructor<float, float>();
+//         v.Field("speed", &Foo::speed);                // public field, read and write
+//         v.Property("name", &Foo::GetName, &Foo::SetName);  // setter may be nullptr: read-only
+//         v.Method("Play", &Foo::Play);                 // repeat a name for overloads
+//         v.Method("Play", static_cast<void (Foo::*)(int)>(&Foo::Play));
+//         v.StaticMethod("Begin", &Foo::Begin);
+//         v.StaticField("objects", &Foo::objects);
+//         v.StaticProperty("INSTANCE", &Foo::GetInstance, nullptr);
+//     }
+//
+// or, for a type that cannot carry it, as a specialisation of engine::Reflect<T>.
+// Enums describe their values with v.Value("Name", Enum::Name) in a Reflect<Enum> specialisation.
+//
+// A visitor implements the subset it cares about; VisitorBase gives no-op defaults so that a
+// consumer interested only in fields ignores the rest.
+#include <string_view>
+#include <type_traits>
+
+namespace engine {
+
+template <class T> struct Reflect;
+
+struct VisitorBase {
+    template <class B> void Base() {}
+    template <class... A> void Constructor() {}
+    template <class M> void Field(std::string_view, M) {}
+    template <class G, class S> void Property(std::string_view, G, S) {}
+    template <class F> void Method(std::string_view, F) {}
+    template <class F> void StaticMethod(std::string_view, F) {}
+    template <class P> void StaticField(std::string_view, P) {}
+    template <class G, class S> void StaticProperty(std::string_view, G, S) {}
+    template <class E> void Value(std::string_view, E) {}
+};
+
+template <class T>
+struct Reflect {
+    template <class V> static void Describe(V& v) { T::Describe(v); }
+};
+
+template <class T>
+concept Described = requires(VisitorBase& v) { Reflect<T>::Describe(v); };
+
+// Walks T's description with visitor v.
+template <class T, class V> void Describe(V& v) { Reflect<T>::Describe(v); }
+
+}  // namespace engine
