@@ -1,5 +1,6 @@
 #pragma once
 // An RGBA8 picture in memory, rows top to bottom.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +12,7 @@ struct Image {
     std::vector<uint8_t> rgba;  // width * height * 4 bytes
 
     Image() = default;
-    Image(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4) {}
+    Image(int w, int h) : width(w), height(h), rgba(static_cast<std::size_t>(w) * h * 4) {}
     bool operator==(const Image&) const = default;
 };
 
