@@ -19,6 +19,7 @@ namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 static_assert(Described<PlayerPrefs>);
 
@@ -51,7 +52,7 @@ protected:
 
 TEST_F(PlayerPrefsTest, EveryKindSurvivesSaveAndReopen) {
     ASSERT_TRUE(PlayerPrefs::Open(folder_.string()));
-    const std::string text = std::string("caf\xC3\xA9 \"quoted\"\n", 15) + std::string(1, '\0') + "tail";
+    const std::string text = "caf\xC3\xA9 \"quoted\"\n\0tail"s;
     PlayerPrefs::SetInt("AWSIP_INDEX", 1);
     PlayerPrefs::SetInt("negative", std::numeric_limits<int>::min());
     PlayerPrefs::SetFloat("volume", 0.1f);
@@ -164,10 +165,10 @@ TEST_F(PlayerPrefsTest, AForeignFileIsReportedAndLeftByteIdentical) {
         std::function<std::string(const fs::path&)> make;
     };
     const Case cases[] = {
-        {"garbage", [](const fs::path&) { return std::string("\x89garbage\0\x01\x02 not a database", 30); }},
+        {"garbage", [](const fs::path&) { return "\x89garbage\0\x01\x02 not a database"s; }},
         {"text", [](const fs::path&) { return std::string(200, 'x'); }},
         {"SQLite header, garbage body",
-         [](const fs::path&) { return std::string("SQLite format 3\0", 16) + std::string(4080, '\x5a'); }},
+         [](const fs::path&) { return "SQLite format 3\0"s + std::string(4080, '\x5a'); }},
         {"another program's database",
          [](const fs::path& p) { return SqliteFile(p, "CREATE TABLE prefs (key TEXT, kind INT, value); "
                                                      "INSERT INTO prefs VALUES ('a', 0, 1);"); }},
