@@ -88,8 +88,9 @@ bool LoadAll(sqlite3* db, std::unordered_map<std::string, Value>& out, std::stri
     }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                        sqlite3_column_bytes(stmt, 0));
+        auto keyText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        if (!keyText) continue;
+        std::string key(keyText, sqlite3_column_bytes(stmt, 0));
         switch (sqlite3_column_int(stmt, 1)) {
             case kInt: out[key] = sqlite3_column_int(stmt, 2); break;
             case kFloat:
