@@ -1,0 +1,141 @@
+#pragma once
+// Per-state bookkeeping shared by every part of the binding layer: class records, the boxes
+// that userdata hold, and the errors a bound member can raise.
+#include <lua.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Object.h"
+
+namespace luabind {
+
+// A failure raised to host code (a chunk that does not compile, a dead callback).
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A Lua argument of the wrong kind; turned into "bad argument #n to 'member' (...)".
+class ArgError : public std::exception {
+public:
+    ArgError(int index, std::string expected, std::string got)
+        : index(index), expected(std::move(expected)), got(std::move(got)) {}
+    const char* what() const noexcept override { return "bad argument"; }
+    int index;
+    std::string expected;
+    std::string got;
+};
+
+// Survives the state so that handles and bridged callbacks can tell it is gone.
+struct StateHandle {
+    lua_State* L = nullptr;
+    std::thread::id mainThread;
+    bool OnMainThread() const { return std::this_thread::get_id() == mainThread; }
+};
+
+// Anything the state owns on the C++ side (member records, accessors).
+struct HolderBase {
+    virtual ~HolderBase() = default;
+};
+
+struct ClassInfo {
+    const void* tag = nullptr;
+    std::string name;            // full dotted name once registered
+    ClassInfo* base = nullptr;   // nearest registered ancestor
+    void* (*toBase)(void*) = nullptr;
+    bool registered = false;
+    int metatable = LUA_NOREF;
+    int methods = LUA_NOREF;
+    int getters = LUA_NOREF;
+    int setters = LUA_NOREF;
+    int classTable = LUA_NOREF;
+    int staticGetters = LUA_NOREF;
+    int staticSetters = LUA_NOREF;
+    std::unordered_map<std::string, struct OverloadSet*> methodSets;
+    std::unordered_map<std::string, struct OverloadSet*> staticSets;
+};
+
+// One unique address per C++ type identifies it across states.
+template <class T> inline const char kTypeTag = 0;
+template <class T> constexpr const void* TypeTag() { return &kTypeTag<T>; }
+
+struct BridgeRecord;
+
+struct StateData {
+    lua_State* L = nullptr;
+    std::shared_ptr<StateHandle> handle;
+    std::unordered_map<const void*, std::unique_ptr<ClassInfo>> classes;
+    std::unordered_map<std::type_index, ClassInfo*> byType;
+    std::vector<std::unique_ptr<HolderBase>> holders;
+    std::unordered_map<int, std::shared_ptr<BridgeRecord>> bridges;
+    int objectCache = LUA_NOREF;    // weak-valued: object address -> userdata
+    int bridgeTable = LUA_NOREF;    // function -> bridge reference number
+    int traceback = LUA_NOREF;      // the error handler of every protected call
+
+    template <class H> H* Own(std::unique_ptr<H> h) {
+        H* raw = h.get();
+        holders.push_back(std::move(h));
+        return raw;
+    }
+    ~StateData();
+};
+
+// The bookkeeping of a state made by luabind::State; null for any other state.
+StateData* Data(lua_State* L);
+
+// What a userdata made by this layer holds. Value types live in the same block, after it.
+struct Box {
+    void* ptr = nullptr;                 // the object, as cls's type
+    ClassInfo* cls = nullptr;
+    engine::Liveness* live = nullptr;    // engine objects only
+    void (*destroyValue)(void*) = nullptr;
+    std::shared_ptr<engine::Liveness> liveRef;
+    std::shared_ptr<void> owner;         // shared objects and objects constructed from Lua
+};
+
+// The box at idx when it is a userdata of this layer, else null.
+Box* ToBox(lua_State* L, int idx);
+
+// The object of a box as the type with this tag, following the registered base chain; null
+// when the box's class is not that type or derived from it.
+inline void* CastBox(const Box* b, const void* tag) {
+    void* p = b->ptr;
+    for (ClassInfo* c = b->cls; c; c = c->base) {
+        if (c->tag == tag) return p;
+        if (!c->base) break;
+        p = c->toBase(p);
+    }
+    return nullptr;
+}
+
+inline int AbsIndex(lua_State* L, int idx) {
+    return (idx > 0 || idx <= LUA_REGISTRYINDEX) ? idx : lua_gettop(L) + idx + 1;
+}
+
+// Class records: the registered one, or an anonymous one made on first push.
+ClassInfo* FindClass(lua_State* L, const void* tag);
+ClassInfo* NewClassInfo(lua_State* L, const void* tag, std::type_index type, std::string name);
+std::string DemangledName(const std::type_info& type);
+// The registered name of a type for messages ("Vector3"), or a readable fallback.
+std::string ClassName(lua_State* L, const void* tag, const std::type_info& type);
+// The Lua type of the value at idx as messages give it ("number", "no value", "Vector3").
+std::string TypeNameAt(lua_State* L, int idx);
+
+// Pushes a userdata for an object that lives elsewhere, reusing the one pushed earlier while
+// it is alive. cacheKey is the address of the whole object.
+void PushReference(lua_State* L, void* ptr, void* cacheKey, ClassInfo* cls,
+                   const std::shared_ptr<engine::Liveness>* live, std::shared_ptr<void> owner);
+// Allocates a value box for a value of `size` bytes with this alignment; returns the storage.
+Box* NewValueBox(lua_State* L, ClassInfo* cls, size_t size, size_t align, void (*destroy)(void*));
+
+[[noreturn]] void ThrowDestroyed();
+
+}  // namespace luabind
