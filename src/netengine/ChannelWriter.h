@@ -1,0 +1,42 @@
+#pragma once
+// The writer thread of one connection: drains a queue of at most 30 messages onto the socket.
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "netengine/BlockingQueue.h"
+#include "netengine/EngineThread.h"
+#include "netengine/Messages.h"
+#include "netengine/Socket.h"
+
+namespace netengine {
+
+class IChannel;
+
+class ChannelWriter final : public EngineThread {
+public:
+    static constexpr int32_t QUEUE_CAPACITY = 30;
+
+    explicit ChannelWriter(std::weak_ptr<IChannel> channel);
+
+    void setSocket(std::shared_ptr<Socket> socket);
+    std::shared_ptr<Socket> getSocket();
+
+    // Queues the message; waits at most `wait` for room. False when it was not queued (the
+    // writer has ended, or the queue stayed full).
+    bool send(std::shared_ptr<TMessage> rawData, std::chrono::milliseconds wait = std::chrono::milliseconds(0));
+    void sendRaw(const Bytes& rawData);
+    void stop() override;
+    int32_t queued() const { return sendQueue.size(); }
+
+protected:
+    void run() override;
+
+private:
+    std::weak_ptr<IChannel> channel;
+    std::mutex socketLock_;
+    std::shared_ptr<Socket> socket;
+    BlockingQueue<std::shared_ptr<TMessage>> sendQueue{QUEUE_CAPACITY};
+};
+
+}  // namespace netengine

@@ -1,0 +1,326 @@
+// The main-thread pump and the engine facade, driven frame by frame.
+#include <gtest/gtest.h>
+
+#include "NetTestSupport.h"
+#include "engine/Clock.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "netengine/CallbackTimer.h"
+#include "netengine/ChannelMainWorker.h"
+#include "netengine/NetEngineWrapper.h"
+#include "netengine/TcpChannelImpl.h"
+#include "netengine/UnityThreadRunner.h"
+
+using namespace netengine;
+using nettest::B;
+using nettest::Eventually;
+using nettest::S;
+
+namespace {
+
+class PumpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Debug::SetEcho(false);
+        ChannelMainWorker::delayPeriod.store(50);
+        clock = std::make_shared<engine::ManualClock>();
+        eng = std::make_unique<engine::Engine>(engine::AppInfo{}, clock);
+        UnityThreadRunner::InitilizeInstance();
+        runner = UnityThreadRunner::Instance();
+    }
+    void TearDown() override {
+        NetEngineWrapper::shutdown();
+        engines.clear();
+        eng.reset();
+        ChannelMainWorker::delayPeriod.store(3000);
+        engine::Debug::SetEcho(true);
+    }
+
+    // Steps frames until `cond` holds or a few seconds of real time pass.
+    bool StepUntil(const std::function<bool()>& cond, int timeoutMs = 5000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            clock->Advance(1.0 / 30);
+            eng->Step();
+            if (cond()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::shared_ptr<NetEngineWrapper> Make(int port, const std::string& name) {
+        auto e = std::make_shared<NetEngineWrapper>("127.0.0.1", port, 1);
+        e->registOnChannelOpen(OnOpen([this, name](bool r) { log.push_back(name + ".open:" + (r ? "1" : "0")); }));
+        e->registOnChannelLogon(OnLogon([this, name](int64_t id, const Bytes&) { log.push_back(name + ".logon:" + std::to_string(id)); }));
+        e->registOnChannelClosed(OnClosed([this, name] { log.push_back(name + ".closed"); }));
+        e->registOnFailed(OnFailed([this, name] { log.push_back(name + ".failed"); }));
+        engines.push_back(e);
+        return e;
+    }
+
+    OnResponse Recorder(const std::string& name) {
+        return OnResponse([this, name](bool done, const OptBytes& raw, int32_t idx) {
+            log.push_back(name + ".resp:" + std::to_string(idx) + ":" + (done ? "true:" : "false:") + (raw ? S(*raw) : "<none>"));
+        });
+    }
+
+    size_t Count(const std::string& s) const { return static_cast<size_t>(std::count(log.begin(), log.end(), s)); }
+
+    std::shared_ptr<engine::ManualClock> clock;
+    std::unique_ptr<engine::Engine> eng;
+    UnityThreadRunner* runner = nullptr;
+    std::vector<std::shared_ptr<NetEngineWrapper>> engines;
+    std::vector<std::string> log;  // main thread only
+};
+
+// Records whether the pump had already delivered when this component updated.
+class Observer final : public engine::MonoBehaviour {
+public:
+    std::function<void()> onUpdate;
+
+protected:
+    void Update() override {
+        if (onUpdate) onUpdate();
+    }
+};
+
+TEST_F(PumpTest, HandlersRunOnTheMainThreadInQueueOrderAndEnginesInCreationOrder) {
+    nettest::Server sa, sb;
+    auto a = Make(sa.port(), "A");
+    auto b = Make(sb.port(), "B");
+    b->start(B("b"));
+    a->start(B("a"));
+    auto pa = sa.Accept();
+    auto pb = sb.Accept();
+    ASSERT_TRUE(pa && pb);
+    ASSERT_TRUE(pb->AcceptLogon(2));
+    ASSERT_TRUE(pa->AcceptLogon(1));
+    // Nothing reaches the handlers until a frame runs, and then all of A's tasks come before B's.
+    ASSERT_TRUE(Eventually([&] { return a->queuedTasks() == 2 && b->queuedTasks() == 2; }));
+    EXPECT_TRUE(log.empty());
+    clock->Advance(0.1);
+    eng->Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"A.open:1", "A.logon:1", "B.open:1", "B.logon:2"}));
+    EXPECT_EQ(a->getLogonResponse().value_or(""), "welcome");
+    EXPECT_EQ(a->getLogonData().value_or(""), "a");
+}
+
+TEST_F(PumpTest, PumpRunsBeforeOtherComponentsInTheSameFrame) {
+    auto* obs = engine::GameObject::Create("observer")->AddComponent<Observer>();
+    nettest::Server s;
+    auto e = Make(s.port(), "E");
+    bool seenInSameFrame = false;
+    obs->onUpdate = [&] {
+        if (!log.empty()) seenInSameFrame = true;
+    };
+    e->start(B("x"));
+    auto p = s.Accept();
+    ASSERT_TRUE(p && p->AcceptLogon(5));
+    ASSERT_TRUE(Eventually([&] { return e->queuedTasks() == 2; }));
+    eng->Step();
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_TRUE(seenInSameFrame);
+    EXPECT_EQ(runner->ExecutionOrder(), -300);
+}
+
+TEST_F(PumpTest, RequestRoundTripAndRoomMessageOpCodes) {
+    nettest::Server s;
+    auto e = Make(s.port(), "E");
+    e->start(B("x"));
+    auto p = s.Accept();
+    ASSERT_TRUE(p && p->AcceptLogon(9));
+    ASSERT_TRUE(StepUntil([&] { return e->isConnected() && Count("E.logon:9") == 1; }));
+
+    int32_t idx = e->send("op\xC3\xA9", B("payload"), Recorder("E"));
+    EXPECT_EQ(idx, 1);
+    auto f = p->ReadFrame();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->payload, nettest::OpPayload(Bytes{'o', 'p', 0xE9}, B("payload"))) << "one byte per character";
+    p->SendFrame(17, 9, idx, B("done"));
+    ASSERT_TRUE(StepUntil([&] { return Count("E.resp:1:true:done") == 1; }));
+
+    e->sendRoomMsg(1, 2, 3, true, B("m"), Recorder("E"));
+    e->sendRoomMsg(1, 2, 3, false, B("m"), Recorder("E"));
+    for (uint8_t op : {1, 0}) {
+        auto r = p->ReadFrame();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->type, 48);
+        EXPECT_EQ(r->payload.at(12), 1);
+        EXPECT_EQ(r->payload.at(13), op);
+    }
+}
+
+TEST_F(PumpTest, PausedPumpDeliversAfterResume) {
+    nettest::Server s;
+    auto e = Make(s.port(), "E");
+    e->start(B("x"));
+    auto p = s.Accept();
+    ASSERT_TRUE(p && p->AcceptLogon(9));
+    ASSERT_TRUE(StepUntil([&] { return Count("E.logon:9") == 1; }));
+    runner->pauseTask();
+    int32_t idx = e->send("op", B("q"), Recorder("E"));
+    ASSERT_TRUE(p->ReadFrame());
+    p->SendFrame(17, 9, idx, B("a"));
+    ASSERT_TRUE(Eventually([&] { return e->queuedTasks() == 1; }));
+    for (int i = 0; i < 5; ++i) eng->Step();
+    EXPECT_EQ(Count("E.resp:1:true:a"), 0u);
+    runner->resumeTask();
+    eng->Step();
+    EXPECT_EQ(Count("E.resp:1:true:a"), 1u);
+}
+
+TEST_F(PumpTest, PauseFromATaskLeavesTheRestQueued) {
+    nettest::Server s;
+    auto e = Make(s.port(), "E");
+    e->registOnChannelOpen(OnOpen([this](bool) {
+        log.push_back("open");
+        runner->pauseTask();
+    }));
+    engine::LogCapture cap;
+    e->start(B("x"));
+    auto p = s.Accept();
+    ASSERT_TRUE(p && p->AcceptLogon(9));
+    ASSERT_TRUE(Eventually([&] { return e->queuedTasks() == 2; }));
+    eng->Step();
+    EXPECT_EQ(log, std::vector<std::string>{"open"});
+    EXPECT_TRUE(cap.Contains("paused, return from getting task"));
+    runner->resumeTask();
+    eng->Step();
+    EXPECT_EQ(Count("E.logon:9"), 1u);
+}
+
+TEST_F(PumpTest, CancelRemovesAnAnswerAlreadyQueued) {
+    nettest::Server s;
+    auto e = Make(s.port(), "E");
+    e->start(B("x"));
+    auto p = s.Accept();
+    ASSERT_TRUE(p && p->AcceptLogon(9));
+    ASSERT_TRUE(StepUntil([&] { return Count("E.logon:9") == 1; }));
+
+    engine::LogCapture cap;
+    int32_t queued = e->send("op", B("1"), Recorder("E"));
+    int32_t pending = e->send("op", B("2"), Recorder("E"));
+    ASSERT_TRUE(p->ReadFrame() && p->ReadFrame());
+    p->SendFrame(17, 9, queued, B("a"));
+    ASSERT_TRUE(Eventually([&] { return e->queuedTasks() == 1; }));
+    EXPECT_FALSE(e->cancel(queued)) << "the answer had already left the channel";
+    EXPECT_TRUE(cap.Contains("found " + std::to_string(queued) + " task in UITask list, removed!"));
+    EXPECT_TRUE(e->cancel(pending));
+    EXPECT_TRUE(cap.Contains(std::to_string(pending) + " task has been removed in Network list"));
+    EXPECT_FALSE(e->cancel(99));
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Warning, "99 task not found in UI thread!"));
+    for (int i = 0; i < 3; ++i) eng->Step();
+    EXPECT_EQ(Count("E.resp:1:true:a"), 0u);
+}
+
+TEST_F(PumpTest, RunQueuesFromWorkersAndIsRefusedOnTheMainThread) {
+    EXPECT_THROW(
+        {
+            try {
+                UnityThreadRunner::Run([] {});
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "This api can not be called in unity thread");
+                throw;
+            }
+        },
+        std::runtime_error);
+    engine::LogCapture cap;
+    std::thread t([this] {
+        UnityThreadRunner::Run([this] { log.push_back("first"); });
+        UnityThreadRunner::Run([] { throw std::runtime_error("handler broke"); });
+        UnityThreadRunner::Run([this] { log.push_back("third"); });
+    });
+    t.join();
+    EXPECT_TRUE(log.empty());
+    eng->Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "third"}));
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "ignore exception while handle task:handler broke"));
+    eng->Step();
+    EXPECT_EQ(log.size(), 2u) << "each action runs once";
+}
+
+TEST_F(PumpTest, WarnsElevenTimesWithoutProducersAndRejectsDuplicates) {
+    engine::LogCapture cap;
+    for (int i = 0; i < 20; ++i) eng->Step();
+    EXPECT_EQ(cap.Count(engine::LogLevel::Warning), 11u);
+
+    auto e = std::make_shared<NetEngineWrapper>("127.0.0.1", 1, 1);
+    cap.Clear();
+    runner->registTaskProductor(e.get());
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "ignore duplicate task productor:"));
+}
+
+TEST_F(PumpTest, MissingResponseCallbackFailsOnlyItsTask) {
+    nettest::Server s;
+    auto e = Make(s.port(), "E");
+    e->start(B("x"));
+    auto p = s.Accept();
+    ASSERT_TRUE(p && p->AcceptLogon(9));
+    ASSERT_TRUE(StepUntil([&] { return Count("E.logon:9") == 1; }));
+    engine::LogCapture cap;
+    e->sendRoomMsg(1, 2, 3, true, B("m"), OnResponse());
+    auto f = p->ReadFrame();
+    ASSERT_TRUE(f);
+    p->SendFrame(17, 9, f->msgIdx, B("r"));
+    ASSERT_TRUE(StepUntil([&] { return cap.Contains("ignore exception while handle task:"); }));
+}
+
+TEST_F(PumpTest, ShutdownStopsStartedEnginesAndIsRepeatable) {
+    nettest::Server s;
+    auto e = Make(s.port(), "E");
+    auto never = Make(s.port(), "N");
+    e->start(B("x"));
+    auto p = s.Accept();
+    ASSERT_TRUE(p && p->AcceptLogon(9));
+    ASSERT_TRUE(StepUntil([&] { return e->isConnected(); }));
+    int32_t idx = e->send("op", B("q"), Recorder("E"));
+    ASSERT_TRUE(p->ReadFrame());
+    NetEngineWrapper::shutdown();
+    NetEngineWrapper::shutdown();
+    EXPECT_TRUE(p->ClosedByClient());
+    EXPECT_FALSE(e->isConnected());
+    // Unregistered from the pump: the final tasks stay in the engine's list.
+    for (int i = 0; i < 3; ++i) eng->Step();
+    EXPECT_EQ(Count("E.resp:" + std::to_string(idx) + ":false:<none>"), 0u);
+    EXPECT_GE(e->queuedTasks(), 1u);
+}
+
+TEST_F(PumpTest, DestroyingThePumpShutsTheEnginesDown) {
+    nettest::Server s;
+    auto e = Make(s.port(), "E");
+    e->start(B("x"));
+    auto p = s.Accept();
+    ASSERT_TRUE(p && p->AcceptLogon(9));
+    ASSERT_TRUE(StepUntil([&] { return e->isConnected(); }));
+    engine::LogCapture cap;
+    engine::Object::Destroy(runner->gameObject());
+    eng->Step();
+    EXPECT_TRUE(cap.Contains(engine::LogLevel::Error, "prepare to shutdown all engines."));
+    EXPECT_TRUE(p->ClosedByClient());
+}
+
+TEST_F(PumpTest, ProducersRemovedByATaskAreSkippedSafely) {
+    nettest::Server sa, sb;
+    auto a = Make(sa.port(), "A");
+    auto b = Make(sb.port(), "B");
+    a->registOnChannelOpen(OnOpen([&](bool) {
+        log.push_back("A.open");
+        runner->unregistTaskProductor(a.get());
+        runner->unregistTaskProductor(b.get());
+    }));
+    a->start(B("a"));
+    b->start(B("b"));
+    auto pa = sa.Accept();
+    auto pb = sb.Accept();
+    ASSERT_TRUE(pa && pb && pa->AcceptLogon(1) && pb->AcceptLogon(2));
+    ASSERT_TRUE(Eventually([&] { return a->queuedTasks() == 2 && b->queuedTasks() == 2; }));
+    eng->Step();
+    EXPECT_EQ(log, std::vector<std::string>{"A.open"});
+    runner->registTaskProductor(b.get());
+    runner->registTaskProductor(a.get());
+    eng->Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"A.open", "B.open:1", "B.logon:2", "A.logon:1"}));
+}
+
+}  // namespace
