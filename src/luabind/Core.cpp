@@ -481,9 +481,11 @@ int OverloadThunk(lua_State* L) {
 
 void AddMethod(lua_State* L, ClassInfo* info, std::string_view name, Callable* c, bool isStatic) {
     StateData* sd = Data(L);
-    std::string key(name);
     std::string_view alias = MetaAlias(name);
-    auto& sets = isStatic ? info->staticSets : info->methodSets;
+    std::string_view meta = !alias.empty() ? alias : (IsMetaName(name) ? name : std::string_view());
+    // An operator is one overload set whether written as a member or as a static function.
+    std::string key(meta.empty() ? name : meta);
+    auto& sets = (isStatic && meta.empty()) ? info->staticSets : info->methodSets;
     OverloadSet*& set = sets[key];
     if (!set) {
         auto owned = std::make_unique<OverloadSet>();
@@ -500,12 +502,13 @@ void AddMethod(lua_State* L, ClassInfo* info, std::string_view name, Callable* c
             lua_pushcclosure(L, &OverloadThunk, 1);
         }
     };
-    PushRef(L, isStatic ? info->classTable : info->methods);
-    lua_pushlstring(L, key.data(), key.size());
-    pushClosure();
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-    std::string_view meta = !alias.empty() ? alias : (IsMetaName(name) ? name : std::string_view());
+    if (meta.empty() || isStatic) {
+        PushRef(L, isStatic ? info->classTable : info->methods);
+        lua_pushlstring(L, name.data(), name.size());
+        pushClosure();
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
     if (!meta.empty()) {
         PushRef(L, info->methods);
         lua_pushlstring(L, meta.data(), meta.size());

@@ -102,24 +102,28 @@ int SetThunk(lua_State* L) {
 }  // namespace
 
 bool LuaTable::GetField(lua_State* L) {
-    if (lua_type(L, -2) == LUA_TTABLE && !lua_getmetatable(L, -2)) {
-        lua_rawget(L, -2);
-        lua_remove(L, -2);
-        return true;
+    if (lua_type(L, -2) == LUA_TTABLE) {
+        if (!lua_getmetatable(L, -2)) {
+            lua_rawget(L, -2);
+            lua_remove(L, -2);
+            return true;
+        }
+        lua_pop(L, 1);
     }
-    if (lua_type(L, -2) == LUA_TTABLE) lua_pop(L, 1);  // the metatable
     lua_pushcfunction(L, &GetThunk);
     lua_insert(L, -3);
     return ProtectedCall(L, 2, 1);
 }
 
 bool LuaTable::SetField(lua_State* L) {
-    if (lua_type(L, -3) == LUA_TTABLE && !lua_getmetatable(L, -3)) {
-        lua_rawset(L, -3);
+    if (lua_type(L, -3) == LUA_TTABLE) {
+        if (!lua_getmetatable(L, -3)) {
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+            return true;
+        }
         lua_pop(L, 1);
-        return true;
     }
-    if (lua_type(L, -3) == LUA_TTABLE) lua_pop(L, 1);
     lua_pushcfunction(L, &SetThunk);
     lua_insert(L, -4);
     return ProtectedCall(L, 3, 0);

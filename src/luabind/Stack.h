@@ -46,10 +46,10 @@ template <class S> struct IsSpecial<std::function<S>> : std::true_type {};
 template <class T>
 concept ObjectClass = std::is_class_v<T> && !IsSpecial<std::remove_cv_t<T>>::value;
 
-// Copied into Lua by value (Vector3, records); engine objects and non-copyable classes are
-// always referred to.
+// Copied into Lua by value (Vector3, records); engine objects, polymorphic and non-copyable
+// classes are always referred to.
 template <class T>
-concept ValueClass = ObjectClass<T> && std::is_copy_constructible_v<T> && !std::is_abstract_v<T> &&
+concept ValueClass = ObjectClass<T> && std::is_copy_constructible_v<T> && !std::is_polymorphic_v<T> &&
                      !std::is_base_of_v<engine::Object, T>;
 
 // ---- class records ---------------------------------------------------------------------
@@ -516,6 +516,9 @@ template <class R> void PushResult(lua_State* L, R&& r) {
         PushObject(L, &r);
     } else if constexpr (ObjectClass<T> && !ValueClass<T>) {
         PushObject(L, &r);
+    } else if constexpr (std::is_array_v<T>) {
+        static_assert(std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>, "only text arrays");
+        Stack<const char*>::Push(L, r);
     } else if constexpr (std::is_pointer_v<T> && !std::is_same_v<T, const char*> && !std::is_same_v<T, char*>) {
         Stack<std::remove_cv_t<std::remove_pointer_t<T>>*>::Push(L, const_cast<std::remove_cv_t<std::remove_pointer_t<T>>*>(r));
     } else {
