@@ -309,7 +309,8 @@ TEST_F(ChannelTest, CancelledRequestIsDroppedWithoutStoppingTheChannel) {
     EXPECT_TRUE(Eventually([&] { return cap.Contains("callback not found for: Type:Response"); }));
     EXPECT_TRUE(ch->isConnect());
     EXPECT_EQ(ev.Count("failed"), 0u);
-    EXPECT_EQ(ev.All().end(), std::find_if(ev.All().begin(), ev.All().end(), [](auto& s) { return s.rfind("resp:", 0) == 0; }));
+    auto all = ev.All();
+    EXPECT_EQ(all.end(), std::find_if(all.begin(), all.end(), [](auto& s) { return s.rfind("resp:", 0) == 0; }));
 }
 
 TEST_F(ChannelTest, RefusedPortCountsErrorsUntilTheLimit) {
@@ -348,7 +349,8 @@ TEST_F(ChannelTest, RotatesThroughAddressesAndReconnectsAfterTheServerCloses) {
     }
     EXPECT_EQ(ev.Count("failed"), 0u);
     // The sockets of the dropped connections were closed, not leaked.
-    EXPECT_TRUE(Eventually([&] { return OpenFds() <= fds0 + 1; })) << OpenFds() << " vs " << fds0;
+    // One client socket and the test's own end of it.
+    EXPECT_TRUE(Eventually([&] { return OpenFds() <= fds0 + 2; })) << OpenFds() << " vs " << fds0;
 }
 
 TEST_F(ChannelTest, DisconnectReconnectsWithoutCountingAnError) {
@@ -422,6 +424,7 @@ TEST_F(ChannelTest, MalformedFramesEndTheConnectionNotTheProcess) {
         peer = server.Accept();
         ASSERT_TRUE(peer) << "case " << i;
         ASSERT_TRUE(peer->AcceptLogon(42));
+        ASSERT_TRUE(ev.WaitCount("logon:42:welcome", i + 2));
     }
     // Still usable.
     int32_t idx = ch->send(B("op"), B("fine"), Recorder());

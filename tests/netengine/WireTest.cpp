@@ -27,7 +27,7 @@ TEST(Wire, StructuredMessagesRoundTripThroughTheFactory) {
     p.senderID = -9;
     p.topic = B("news");
     p.message = B("hello");
-    auto back = MessageFactory::fromBytes(p.toBytes());
+    auto back = MessageFactory::fromBytes(p.toBytes());  // held: the casts below refer into it
     auto& q = dynamic_cast<Publish&>(*back);
     EXPECT_EQ(q.senderID, -9);
     EXPECT_EQ(q.topicLength, 4);
@@ -52,7 +52,8 @@ TEST(Wire, StructuredMessagesRoundTripThroughTheFactory) {
     pong.timestamp = 1234567890123;
     Bytes pb = pong.toBytes();
     pb.push_back(0xEE);  // trailing bytes are ignored
-    auto& pp = dynamic_cast<Pong&>(*MessageFactory::fromBytes(pb));
+    auto pm = MessageFactory::fromBytes(pb);
+    auto& pp = dynamic_cast<Pong&>(*pm);
     EXPECT_EQ(pp.sequence, 3);
     EXPECT_EQ(pp.timestamp, 1234567890123);
 }
@@ -64,13 +65,15 @@ TEST(Wire, EmptyRequestAndShortOpCode) {
     Bytes body = r.toBytes();
     ASSERT_EQ(body.size(), 14u);
     EXPECT_EQ(body[13], 0);
-    auto& d = dynamic_cast<Request&>(*MessageFactory::fromBytes(body));
+    auto dm = MessageFactory::fromBytes(body);
+    auto& d = dynamic_cast<Request&>(*dm);
     EXPECT_FALSE(d.opCode.has_value());
     EXPECT_TRUE(d.message->empty());
 
     // The length byte promises 5 op-code bytes but only 2 remain.
     Bytes shortOp = nettest::Body(16, 0, 1, Bytes{5, 'a', 'b'});
-    auto& s = dynamic_cast<Request&>(*MessageFactory::fromBytes(shortOp));
+    auto sm = MessageFactory::fromBytes(shortOp);
+    auto& s = dynamic_cast<Request&>(*sm);
     EXPECT_EQ(*s.opCode, B("ab"));
     EXPECT_TRUE(s.message->empty());
 }
