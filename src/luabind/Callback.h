@@ -36,9 +36,9 @@ template <class R, class... A> struct BridgeCall<R(A...)> {
             throw Error("Call invalid function.");
         }
         if constexpr (std::is_void_v<R>) {
-            CallPushed<void, A...>(L, std::forward<A>(a)...);
+            CallPushed<void, A...>(L, rec->state->traceback, std::forward<A>(a)...);
         } else {
-            return CallPushed<R, A...>(L, std::forward<A>(a)...).value_or(R{});
+            return CallPushed<R, A...>(L, rec->state->traceback, std::forward<A>(a)...).value_or(R{});
         }
     }
     static R Default() {

@@ -38,6 +38,7 @@ public:
 struct StateHandle {
     lua_State* L = nullptr;
     std::thread::id mainThread;
+    int traceback = LUA_NOREF;  // the error handler of every protected call
     bool OnMainThread() const { return std::this_thread::get_id() == mainThread; }
 };
 

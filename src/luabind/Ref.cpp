@@ -14,9 +14,12 @@ lua_State* EnterLua(const StateHandle* h) {
 }
 
 bool ProtectedCall(lua_State* L, int nargs, int nresults) {
+    return ProtectedCall(L, nargs, nresults, Data(L)->traceback);
+}
+
+bool ProtectedCall(lua_State* L, int nargs, int nresults, int tracebackRef) {
     int fn = lua_gettop(L) - nargs;
-    StateData* sd = Data(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, sd->traceback);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tracebackRef);
     lua_insert(L, fn);
     if (lua_pcall(L, nargs, nresults, fn) != 0) {
         const char* msg = lua_tostring(L, -1);

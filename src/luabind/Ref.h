@@ -18,6 +18,7 @@ lua_State* EnterLua(const StateHandle* h);
 // Calls the function below its nargs arguments with the traceback handler; on error logs and
 // leaves nothing. On success leaves nresults values.
 bool ProtectedCall(lua_State* L, int nargs, int nresults);
+bool ProtectedCall(lua_State* L, int nargs, int nresults, int tracebackRef);
 
 template <class R> std::optional<R> ReadResult(lua_State* L, int idx) {
     using T = std::remove_cvref_t<R>;
@@ -75,11 +76,11 @@ protected:
 
 // With the function pushed: pushes each argument as its declared type A and calls; gives
 // whether it ran (R void) or the result converted to R (none on error or another kind).
-template <class R, class... A> auto CallPushed(lua_State* L, A&&... args) {
+template <class R, class... A> auto CallPushed(lua_State* L, int tracebackRef, A&&... args) {
     constexpr bool kVoid = std::is_void_v<R>;
     int top = lua_gettop(L) - 1;  // the function is already pushed
     (PushResult<A>(L, std::forward<A>(args)), ...);
-    bool ok = ProtectedCall(L, static_cast<int>(sizeof...(A)), kVoid ? 0 : 1);
+    bool ok = ProtectedCall(L, static_cast<int>(sizeof...(A)), kVoid ? 0 : 1, tracebackRef);
     if constexpr (kVoid) {
         lua_settop(L, top);
         return ok;
@@ -101,13 +102,13 @@ public:
     template <class... A> bool Call(A&&... args) const {
         lua_State* L = Enter();
         if (!L) return false;
-        return CallPushed<void, const std::decay_t<A>&...>(L, args...);
+        return CallPushed<void, const std::decay_t<A>&...>(L, h_->traceback, args...);
     }
     // Calls and converts the first result; none on error or when it is not an R.
     template <class R, class... A> std::optional<R> Invoke(A&&... args) const {
         lua_State* L = Enter();
         if (!L) return std::nullopt;
-        return CallPushed<R, const std::decay_t<A>&...>(L, args...);
+        return CallPushed<R, const std::decay_t<A>&...>(L, h_->traceback, args...);
     }
 
 private:

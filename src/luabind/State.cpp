@@ -138,6 +138,7 @@ State::State() {
     data_->bridgeTable = luaL_ref(L_, LUA_REGISTRYINDEX);
     lua_pushcfunction(L_, &Traceback);
     data_->traceback = luaL_ref(L_, LUA_REGISTRYINDEX);
+    handle_->traceback = data_->traceback;
 
     InstallLoader(L_);
     RegisterHelpers(L_);
