@@ -20,7 +20,7 @@ protected:
     void TearDown() override { lua_close(L_); }
 
     // The chunk's first result through tostring, or "error: " and the message.
-    std::string RunLua(const std::string& chunk) {
+    std::string Run(const std::string& chunk) {
         int top = lua_gettop(L_);
         std::string out;
         if (luaL_loadbuffer(L_, chunk.data(), chunk.size(), "=test") || lua_pcall(L_, 0, 1, 0)) {
@@ -34,7 +34,7 @@ protected:
         lua_settop(L_, top);
         return out;
     }
-    std::string Eval(const std::string& expr) { return RunLua("return " + expr); }
+    std::string Eval(const std::string& expr) { return Run("return " + expr); }
 
     lua_State* L_ = nullptr;
 };
@@ -43,7 +43,7 @@ class ThriftModulesTest : public LuaStateTest {
 protected:
     void SetUp() override {
         LuaStateTest::SetUp();
-        ASSERT_EQ(RunLua(R"lua(
+        ASSERT_EQ(Run(R"(
             B = require "libluabpack"
             BW = require "libluabitwise"
             LN = require "liblualongnumber"
@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(LuaStateTest, RequireOpensEachModuleAsItsGlobal) {
-    EXPECT_EQ(RunLua(R"lua(
+    EXPECT_EQ(Run(R"(
         local names = {"libluabpack", "libluabitwise", "liblualongnumber"}
         for _, name in ipairs(names) do
             assert(type(package.preload[name]) == "function", name .. " not preloaded")
@@ -69,7 +69,7 @@ TEST_F(LuaStateTest, RequireOpensEachModuleAsItsGlobal) {
 }
 
 TEST_F(LuaStateTest, LongNumbersFromBpackWorkWithoutTheLongNumberModule) {
-    EXPECT_EQ(RunLua(R"lua(
+    EXPECT_EQ(Run(R"(
         local v = require("libluabpack").bunpack("l", "\255\255\255\255\255\255\255\254")
         assert(rawget(_G, "liblualongnumber") == nil)
         assert(getmetatable(v) == debug.getregistry().__thrift_longnumber)
@@ -122,7 +122,7 @@ TEST_F(ThriftModulesTest, DoublesRoundTripInHostByteOrder) {
                             "math.huge", "-math.huge", "0/0"};
     for (const char* v : values) {
         SCOPED_TRACE(v);
-        EXPECT_EQ(RunLua(std::string("local v = ") + v + R"lua(
+        EXPECT_EQ(Run(std::string("local v = ") + v + R"(
             local s = B.bpack('d', v)
             local r = B.bunpack('d', s)
             return #s == 8 and ((r == v and 1/r == 1/v) or (v ~= v and r ~= r))
@@ -190,7 +190,7 @@ TEST_F(ThriftModulesTest, VarintsPutSevenBitsPerByteLowFirst) {
 }
 
 TEST_F(ThriftModulesTest, FromVarint64DecodesAZigzagVarintInALoop) {
-    ASSERT_EQ(RunLua(R"lua(
+    ASSERT_EQ(Run(R"(
         -- Decodes as a compact reader does; also reports the byte count and the passed-in acc.
         function decode(bytes)
             local acc, shift = N(0), 0
@@ -207,7 +207,7 @@ TEST_F(ThriftModulesTest, FromVarint64DecodesAZigzagVarintInALoop) {
                             "9007199254740993", "9223372036854775807", "-9223372036854775808"};
     for (const char* v : values) {
         SCOPED_TRACE(v);
-        EXPECT_EQ(RunLua(std::string("local s = B.toVarint64(B.i64ToZigzag(N'") + v + R"lua('))
+        EXPECT_EQ(Run(std::string("local s = B.toVarint64(B.i64ToZigzag(N'") + v + R"('))
             local value, used, acc = decode(s)
             assert(used == #s, "stopped at byte " .. tostring(used) .. " of " .. #s)
             assert(acc == value, "acc " .. acc)
@@ -215,9 +215,9 @@ TEST_F(ThriftModulesTest, FromVarint64DecodesAZigzagVarintInALoop) {
         )"), v);
     }
     // Mid-way the raw accumulation comes back; a plain number works as the accumulator.
-    EXPECT_EQ(RunLua("local m, v = B.fromVarint64(0xac, 0, N(0)) return m .. ' ' .. tostring(v)"), "1 44");
-    EXPECT_EQ(RunLua("local m, v = B.fromVarint64(0x02, 7, 44) return m .. ' ' .. tostring(v)"), "0 150");
-    EXPECT_EQ(RunLua("local m, v = B.fromVarint64(0x01, 0, 0) return m .. ' ' .. tostring(v)"), "0 -1");
+    EXPECT_EQ(Run("local m, v = B.fromVarint64(0xac, 0, N(0)) return m .. ' ' .. tostring(v)"), "1 44");
+    EXPECT_EQ(Run("local m, v = B.fromVarint64(0x02, 7, 44) return m .. ' ' .. tostring(v)"), "0 150");
+    EXPECT_EQ(Run("local m, v = B.fromVarint64(0x01, 0, 0) return m .. ' ' .. tostring(v)"), "0 -1");
 }
 
 TEST_F(ThriftModulesTest, PackMesgTypeMasksVersionAndShiftedType) {
