@@ -42,7 +42,8 @@ struct VisitorBase {
 
 template <class T>
 struct Reflect {
-    template <class V> static void Describe(V& v) { T::Describe(v); }
+    // SFINAE-friendly, so that Described<T> is false for a type without a description.
+    template <class V, class U = T> static auto Describe(V& v) -> decltype(U::Describe(v)) { U::Describe(v); }
 };
 
 template <class T>

@@ -1,0 +1,34 @@
+#include "engine/AsyncOperation.h"
+
+#include "engine/Debug.h"
+
+namespace engine {
+
+void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> handler) {
+    if (!handler) return;
+    if (done_) {
+        handler(*this);
+        return;
+    }
+    completed_.push_back(std::move(handler));
+}
+
+void AsyncOperation::Complete() {
+    if (done_) return;
+    done_ = true;
+    progress_ = 1.0f;
+    auto keep = shared_from_this();
+    auto handlers = std::move(completed_);
+    completed_.clear();
+    for (auto& h : handlers) {
+        try {
+            h(*this);
+        } catch (const std::exception& e) {
+            Debug::LogError(std::string("AsyncOperation completed handler: ") + e.what());
+        }
+    }
+}
+
+bool FunctionOperation::Tick() { return step_(*this); }
+
+}  // namespace engine

@@ -1,0 +1,355 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/AsyncOperation.h"
+#include "engine/Component.h"
+#include "engine/Debug.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Routine.h"
+#include "engine/SceneManager.h"
+#include "engine/Transform.h"
+
+namespace engine {
+namespace {
+Engine* current = nullptr;
+}
+
+Engine::Engine(AppInfo info, std::shared_ptr<Clock> clock)
+    : info_(std::move(info)), clock_(clock ? std::move(clock) : std::make_shared<MonotonicClock>()) {
+    if (current) throw std::logic_error("an engine already exists in this process");
+    current = this;
+    startTime_ = lastFrameClock_ = clock_->Now();
+    SceneManager::Reset();
+    Input::Reset();
+}
+
+Engine::~Engine() {
+    // Destroy everything, letting OnDestroy handlers run; they may create or destroy more.
+    for (int round = 0; round < 8; ++round) {
+        bool any = false;
+        for (size_t i = 0; i < objects_.size(); ++i) {
+            GameObject* go = objects_[i].get();
+            if (go->IsAlive() && !go->GetLiveness()->dying && !go->transform()->parent()) {
+                CarryOutDestroy(go);
+                any = true;
+            }
+        }
+        collectNeeded_ = true;
+        Collect();
+        if (!any) break;
+    }
+    behaviours_.clear();
+    objects_.clear();
+    operations_.clear();
+    SceneManager::Reset();
+    current = nullptr;
+}
+
+Engine& Engine::Get() {
+    if (!current) throw std::logic_error("no engine is running");
+    return *current;
+}
+
+Engine* Engine::Current() { return current; }
+
+void Engine::LogGuardFailure(const char* what, const char* text) {
+    Debug::LogError(std::string(what) + ": " + text);
+}
+
+void Engine::Step() {
+    double now = clock_->Now();
+    unscaledDeltaTime = float(now - lastFrameClock_);
+    lastFrameClock_ = now;
+    unscaledTime = float(now - startTime_);
+    deltaTime = unscaledDeltaTime * timeScale;
+    time += deltaTime;
+    ++frameCount;
+
+    for (auto& hook : inputHooks_) Guard("input", hook);
+    Input::BeginFrame();
+
+    StartPhase();
+    UpdatePhase(false);
+    for (size_t i = 0; i < operations_.size(); ++i) {
+        auto op = operations_[i];
+        if (!op->isDone()) {
+            bool finished = false;
+            Guard("async operation", [&] { finished = op->Tick(); });
+            if (finished && !op->isDone()) op->Complete();
+        }
+    }
+    std::erase_if(operations_, [](auto& op) { return op->isDone(); });
+    RoutinePhase(false);
+    UpdatePhase(true);
+    for (size_t i = 0; i < renderHooks_.size(); ++i) Guard("render", renderHooks_[i].second);
+    RoutinePhase(true);
+    DestroyPhase();
+    Input::EndFrame();
+}
+
+void Engine::SortBehaviours() {
+    if (!behavioursDirty_) return;
+    std::sort(behaviours_.begin(), behaviours_.end(), [](Behaviour* a, Behaviour* b) {
+        int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
+        if (oa != ob) return oa < ob;
+        return a->creationSeq_ < b->creationSeq_;
+    });
+    behavioursDirty_ = false;
+}
+
+void Engine::StartPhase() {
+    SortBehaviours();
+    scratch_.assign(behaviours_.begin(), behaviours_.end());
+    for (Behaviour* b : scratch_) {
+        if (!b->IsAlive() || b->started_ || !b->awoken_ || !b->isActiveAndEnabled()) continue;
+        b->started_ = true;
+        Guard("Start", [b] { b->Start(); });
+    }
+}
+
+void Engine::UpdatePhase(bool late) {
+    SortBehaviours();
+    scratch_.assign(behaviours_.begin(), behaviours_.end());
+    for (Behaviour* b : scratch_) {
+        if (!b->IsAlive() || !b->started_ || !b->isActiveAndEnabled()) continue;
+        if (late)
+            Guard("LateUpdate", [b] { b->LateUpdate(); });
+        else
+            Guard("Update", [b] { b->Update(); });
+    }
+}
+
+void Engine::RoutinePhase(bool endOfFrame) {
+    scratch_.assign(behaviours_.begin(), behaviours_.end());
+    for (Behaviour* b : scratch_) {
+        auto* mb = dynamic_cast<MonoBehaviour*>(b);
+        if (!mb || !mb->IsAlive() || mb->coroutines_.empty()) continue;
+        // Index loop: steps may start further routines on the same behaviour.
+        for (size_t i = 0; i < mb->coroutines_.size() && mb->IsAlive(); ++i) {
+            std::shared_ptr<Coroutine> co = mb->coroutines_[i];
+            co->Step(endOfFrame);
+        }
+        if (mb->IsAlive()) std::erase_if(mb->coroutines_, [](auto& c) { return c->IsDone(); });
+    }
+}
+
+void Engine::DestroyPhase() {
+    for (size_t i = 0; i < pendingDestroy_.size();) {
+        auto& p = pendingDestroy_[i];
+        if (!p.live->alive) {
+            pendingDestroy_[i] = pendingDestroy_.back();
+            pendingDestroy_.pop_back();
+        } else if (p.due <= time) {
+            Object* obj = p.obj;
+            pendingDestroy_[i] = pendingDestroy_.back();
+            pendingDestroy_.pop_back();
+            CarryOutDestroy(obj);
+        } else {
+            ++i;
+        }
+    }
+    SceneManager::ProcessPending();
+    Collect();
+}
+
+GameObject* Engine::Adopt(std::unique_ptr<GameObject> go) {
+    objects_.push_back(std::move(go));
+    return objects_.back().get();
+}
+
+void Engine::RegisterBehaviour(Behaviour* b) {
+    behaviours_.push_back(b);
+    behavioursDirty_ = true;
+}
+
+void Engine::QueueDestroy(Object* obj, float delay) {
+    pendingDestroy_.push_back({obj, obj->GetLiveness(), time + std::max(0.0f, delay)});
+}
+
+void Engine::DestroyImmediate(Object* obj) { CarryOutDestroy(obj); }
+
+void Engine::AwakeIfNeeded(Behaviour* b) {
+    if (suspendAwake_ > 0 || !b->IsAlive()) return;
+    GameObject* go = b->gameObject();
+    if (!go || go->IsTemplate() || !go->activeInHierarchy()) return;
+    if (!b->awoken_) {
+        b->awoken_ = true;
+        Guard("Awake", [b] { b->Awake(); });
+    }
+    if (b->IsAlive() && b->enabled_ && !b->enabledCalled_ && go->activeInHierarchy()) {
+        b->enabledCalled_ = true;
+        Guard("OnEnable", [b] { b->OnEnable(); });
+    }
+}
+
+void Engine::NotifyActiveChanged(Behaviour* b, bool activeNow) {
+    if (activeNow) {
+        AwakeIfNeeded(b);
+        return;
+    }
+    if (b->enabledCalled_) {
+        b->enabledCalled_ = false;
+        Guard("OnDisable", [b] { b->OnDisable(); });
+    }
+    if (auto* mb = dynamic_cast<MonoBehaviour*>(b)) mb->StopAllCoroutines();
+}
+
+void Engine::NotifyEnabledChanged(Behaviour* b, bool enabled) {
+    if (!b->awoken_ || !b->gameObject()->activeInHierarchy() || suspendAwake_ > 0) return;
+    if (enabled && !b->enabledCalled_) {
+        b->enabledCalled_ = true;
+        Guard("OnEnable", [b] { b->OnEnable(); });
+    } else if (!enabled && b->enabledCalled_) {
+        b->enabledCalled_ = false;
+        Guard("OnDisable", [b] { b->OnDisable(); });
+    }
+}
+
+void Engine::ResumeAwake(GameObject* root) {
+    if (suspendAwake_ > 0) --suspendAwake_;
+    if (suspendAwake_ > 0 || !root) return;
+    std::vector<GameObject*> order;
+    std::vector<GameObject*> stack{root};
+    while (!stack.empty()) {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        order.push_back(go);
+        auto& kids = go->transform()->Children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back((*it)->gameObject());
+    }
+    for (GameObject* go : order) {
+        if (!go->IsAlive()) continue;
+        for (size_t i = 0; i < go->components_.size(); ++i)
+            if (auto* b = dynamic_cast<Behaviour*>(go->components_[i].get())) AwakeIfNeeded(b);
+    }
+}
+
+void Engine::DestroyBehaviour(Behaviour* b) {
+    if (b->enabledCalled_) {
+        b->enabledCalled_ = false;
+        Engine::Guard("OnDisable", [b] { b->OnDisable(); });
+    }
+    if (b->awoken_) Engine::Guard("OnDestroy", [b] { b->OnDestroy(); });
+    if (auto* mb = dynamic_cast<MonoBehaviour*>(b)) mb->StopAllCoroutines();
+}
+
+void Engine::CarryOutDestroy(Object* obj) {
+    if (!Object::Alive(obj) || obj->GetLiveness()->dying) return;
+    collectNeeded_ = true;
+    if (auto* go = dynamic_cast<GameObject*>(obj)) {
+        std::vector<GameObject*> subtree;
+        std::vector<GameObject*> stack{go};
+        while (!stack.empty()) {
+            GameObject* g = stack.back();
+            stack.pop_back();
+            if (!g->IsAlive() || g->GetLiveness()->dying) continue;
+            g->GetLiveness()->dying = true;
+            subtree.push_back(g);
+            for (auto* c : g->transform()->Children()) stack.push_back(c->gameObject());
+        }
+        for (GameObject* g : subtree)
+            for (size_t i = 0; i < g->components_.size(); ++i) {
+                Component* c = g->components_[i].get();
+                if (c->GetLiveness()->dying || !c->IsAlive()) continue;
+                c->GetLiveness()->dying = true;
+                if (auto* b = dynamic_cast<Behaviour*>(c)) DestroyBehaviour(b);
+            }
+        go->transform()->Detach();
+        for (GameObject* g : subtree) {
+            for (auto& c : g->components_) {
+                c->DestroyNow();
+                c->MarkDead();
+            }
+            g->DestroyNow();
+            g->MarkDead();
+        }
+        return;
+    }
+    auto* c = dynamic_cast<Component*>(obj);
+    if (!c) return;
+    if (dynamic_cast<Transform*>(c)) {
+        Debug::LogError("Destroying the transform component is not permitted; destroy the game object instead.");
+        return;
+    }
+    c->GetLiveness()->dying = true;
+    if (auto* b = dynamic_cast<Behaviour*>(c)) DestroyBehaviour(b);
+    c->DestroyNow();
+    c->MarkDead();
+}
+
+void Engine::Collect() {
+    if (!collectNeeded_) return;
+    collectNeeded_ = false;
+    std::erase_if(behaviours_, [](Behaviour* b) { return !b->IsAlive(); });
+    for (auto& go : objects_)
+        if (go->IsAlive()) std::erase_if(go->components_, [](auto& c) { return !c->IsAlive(); });
+    // Freeing may run destructors that create objects; move the dead out first.
+    std::vector<std::unique_ptr<GameObject>> dead;
+    for (auto& go : objects_)
+        if (!go->IsAlive()) dead.push_back(std::move(go));
+    std::erase_if(objects_, [](auto& go) { return go == nullptr; });
+    dead.clear();
+}
+
+void Engine::DestroySceneObjects(const void* scene) {
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* go = objects_[i].get();
+        if (go->IsAlive() && !go->IsTemplate() && go->scene() == scene && !go->transform()->parent())
+            CarryOutDestroy(go);
+    }
+}
+
+void Engine::Quit() {
+    if (quitting_) return;
+    quitting_ = true;
+    scratch_.assign(behaviours_.begin(), behaviours_.end());
+    for (Behaviour* b : scratch_)
+        if (b->IsAlive() && b->awoken_) Guard("OnApplicationQuit", [b] { b->OnApplicationQuit(); });
+    for (auto& hook : quitHooks_) Guard("quit", hook);
+}
+
+void Engine::Pause(bool paused) {
+    scratch_.assign(behaviours_.begin(), behaviours_.end());
+    for (Behaviour* b : scratch_)
+        if (b->IsAlive() && b->awoken_) Guard("OnApplicationPause", [b, paused] { b->OnApplicationPause(paused); });
+}
+
+int Engine::AddRenderHook(std::function<void()> hook) {
+    int id = nextHookId_++;
+    renderHooks_.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void Engine::RemoveRenderHook(int id) {
+    std::erase_if(renderHooks_, [id](auto& p) { return p.first == id; });
+}
+
+void Engine::Track(std::shared_ptr<AsyncOperation> op) {
+    if (op && !op->isDone()) operations_.push_back(std::move(op));
+}
+
+bool Engine::SendMessage(GameObject* target, const std::string& method, const std::string& arg) {
+    if (!Object::Alive(target)) return false;
+    bool taken = false;
+    for (auto* b : target->GetComponents<Behaviour>())
+        Guard("SendMessage", [&] { taken = b->OnMessage(method, arg) || taken; });
+    return taken;
+}
+
+bool Engine::SendMessageTo(const std::string& objectName, const std::string& method, const std::string& arg) {
+    GameObject* go = GameObject::Find(objectName);
+    if (!go) {
+        Debug::LogWarning("SendMessage: object " + objectName + " not found!");
+        return false;
+    }
+    if (!SendMessage(go, method, arg)) {
+        Debug::LogWarning("SendMessage " + method + " has no receiver on " + objectName + "!");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine
