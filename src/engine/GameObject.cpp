@@ -96,6 +96,12 @@ Component* GameObject::GetComponentByTypeName(const std::string& typeName) const
     return nullptr;
 }
 
+Component* GameObject::AddComponentByTypeName(const std::string& typeName) {
+    const ComponentType* t = ComponentRegistry::Find(typeName);
+    if (!t) throw std::invalid_argument("AddComponent: unknown component type '" + typeName + "'");
+    return Attach(t->create());
+}
+
 void GameObject::DestroyNow() {}
 
 }  // namespace engine

@@ -55,11 +55,14 @@ public:
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
     template <class T> T* GetComponentInParent() const;
     Component* GetComponentByTypeName(const std::string& typeName) const;
+    // By the name a type is registered under for templates; throws for an unknown name.
+    Component* AddComponentByTypeName(const std::string& typeName);
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
     Scene* scene() const { return scene_; }
     bool IsTemplate() const { return isTemplate_; }
 
+    // Defined in Transform.h, where the types it names are complete.
     template <class V> static void Describe(V& v);
 
     ~GameObject() override;

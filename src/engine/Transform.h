@@ -146,3 +146,21 @@ template <class T> T* GameObject::GetComponentInParent() const {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+template <class V> void GameObject::Describe(V& v) {
+    v.template Base<Object>();
+    v.StaticMethod("Find", &GameObject::Find);
+    v.Property("transform", &GameObject::GetTransform, nullptr);
+    v.Property("activeSelf", &GameObject::activeSelf, nullptr);
+    v.Property("activeInHierarchy", &GameObject::activeInHierarchy, nullptr);
+    v.Method("SetActive", &GameObject::SetActive);
+    v.Field("layer", &GameObject::layer);
+    v.Field("tag", &GameObject::tag);
+    v.Method("CompareTag", &GameObject::CompareTag);
+    v.Method("GetComponent", &GameObject::GetComponentByTypeName);
+    v.Method("AddComponent", &GameObject::AddComponentByTypeName);
+}
+
+}  // namespace engine
