@@ -128,6 +128,7 @@ void MonoBehaviourDelegate::Step() {
 }
 
 void MonoBehaviourDelegate::RunDelays(DelayTable& table, bool realTime) {
+    if (table.empty()) return;
     toRemove.clear();
     toInvoke.clear();
     float now = realTime ? 0.0f : engine::Time::time();
