@@ -97,6 +97,20 @@ TEST_F(LifecycleTest, CreatedDuringUpdateStartsNextFrame) {
                                                "child.LateUpdate"}));
 }
 
+TEST_F(LifecycleTest, DisabledDuringTheFrameSkipsItsUpdateAtOnce) {
+    Probe* a = AddProbe(GameObject::Create("a"), "a", -1);
+    Probe* b = AddProbe(GameObject::Create("b"), "b", 1);
+    Frame();
+    a->onUpdate = [b](Probe*) { b->SetEnabled(false); };
+    calls.clear();
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Update", "b.OnDisable", "a.LateUpdate"}));
+    a->onUpdate = [b](Probe*) { b->SetEnabled(true); };
+    calls.clear();
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Update", "b.OnEnable", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, DestroyIsDeferredToEndOfFrameAndImmediateIsNot) {
     auto* go = GameObject::Create("a");
     Probe* a = AddProbe(go, "a");
