@@ -1,3 +1,4 @@
+#include <sstream>
 #include "engine/Math.h"
 
 #include <algorithm>
@@ -455,4 +456,19 @@ std::ostream& operator<<(std::ostream& os, const Ray& r) {
     return os << "Origin: " << r.origin << ", Dir: " << r.direction;
 }
 
+}  // namespace engine
+
+namespace engine {
+namespace {
+template <class T> std::string Text(const T& v) {
+    std::ostringstream os;
+    os << v;
+    return os.str();
+}
+}  // namespace
+std::string ToText(const Vector2& v) { return Text(v); }
+std::string ToText(const Vector3& v) { return Text(v); }
+std::string ToText(const Vector4& v) { return Text(v); }
+std::string ToText(const Quaternion& q) { return Text(q); }
+std::string ToText(const Color& c) { return Text(c); }
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "engine/Reflection.h"
 
@@ -886,6 +887,13 @@ std::ostream& operator<<(std::ostream& os, const Rect& r);
 std::ostream& operator<<(std::ostream& os, const Bounds& b);
 std::ostream& operator<<(std::ostream& os, const Ray& r);
 
+// Text forms for scripts ("(1.0, 2.0, 3.0)"), through the stream operators above.
+std::string ToText(const Vector2& v);
+std::string ToText(const Vector3& v);
+std::string ToText(const Vector4& v);
+std::string ToText(const Quaternion& q);
+std::string ToText(const Color& c);
+
 // ---------------------------------------------------------------------------------------------
 // Reflection descriptions (as Lua sees them: Vector3.New(1, 2, 3), Vector3.up, v.magnitude ...).
 
@@ -920,6 +928,14 @@ template <class V> void Vector2::Describe(V& v) {
     v.StaticMethod("Min", &Vector2::Min);
     v.StaticMethod("Max", &Vector2::Max);
     v.StaticMethod("ClampMagnitude", &Vector2::ClampMagnitude);
+    v.StaticMethod("op_Addition", +[](const Vector2& a, const Vector2& b) { return a + b; });
+    v.StaticMethod("op_Subtraction", +[](const Vector2& a, const Vector2& b) { return a - b; });
+    v.StaticMethod("op_Multiply", +[](const Vector2& a, float d) { return a * d; });
+    v.StaticMethod("op_Multiply", +[](float d, const Vector2& a) { return a * d; });
+    v.StaticMethod("op_Division", +[](const Vector2& a, float d) { return a / d; });
+    v.StaticMethod("op_UnaryNegation", +[](const Vector2& a) { return -a; });
+    v.StaticMethod("op_Equality", +[](const Vector2& a, const Vector2& b) { return a == b; });
+    v.StaticMethod("ToString", +[](const Vector2& a) { return ToText(a); });
 }
 
 template <class V> void Vector3::Describe(V& v) {
@@ -959,6 +975,14 @@ template <class V> void Vector3::Describe(V& v) {
     v.StaticMethod("Min", &Vector3::Min);
     v.StaticMethod("Max", &Vector3::Max);
     v.StaticMethod("ClampMagnitude", &Vector3::ClampMagnitude);
+    v.StaticMethod("op_Addition", +[](const Vector3& a, const Vector3& b) { return a + b; });
+    v.StaticMethod("op_Subtraction", +[](const Vector3& a, const Vector3& b) { return a - b; });
+    v.StaticMethod("op_Multiply", +[](const Vector3& a, float d) { return a * d; });
+    v.StaticMethod("op_Multiply", +[](float d, const Vector3& a) { return a * d; });
+    v.StaticMethod("op_Division", +[](const Vector3& a, float d) { return a / d; });
+    v.StaticMethod("op_UnaryNegation", +[](const Vector3& a) { return -a; });
+    v.StaticMethod("op_Equality", +[](const Vector3& a, const Vector3& b) { return a == b; });
+    v.StaticMethod("ToString", +[](const Vector3& a) { return ToText(a); });
 }
 
 template <class V> void Vector4::Describe(V& v) {
@@ -988,6 +1012,14 @@ template <class V> void Vector4::Describe(V& v) {
     v.StaticMethod("Project", &Vector4::Project);
     v.StaticMethod("Min", &Vector4::Min);
     v.StaticMethod("Max", &Vector4::Max);
+    v.StaticMethod("op_Addition", +[](const Vector4& a, const Vector4& b) { return a + b; });
+    v.StaticMethod("op_Subtraction", +[](const Vector4& a, const Vector4& b) { return a - b; });
+    v.StaticMethod("op_Multiply", +[](const Vector4& a, float d) { return a * d; });
+    v.StaticMethod("op_Multiply", +[](float d, const Vector4& a) { return a * d; });
+    v.StaticMethod("op_Division", +[](const Vector4& a, float d) { return a / d; });
+    v.StaticMethod("op_UnaryNegation", +[](const Vector4& a) { return -a; });
+    v.StaticMethod("op_Equality", +[](const Vector4& a, const Vector4& b) { return a == b; });
+    v.StaticMethod("ToString", +[](const Vector4& a) { return ToText(a); });
 }
 
 template <class V> void Quaternion::Describe(V& v) {
@@ -1018,6 +1050,10 @@ template <class V> void Quaternion::Describe(V& v) {
     v.StaticMethod("LookRotation", +[](const Vector3& forward) { return Quaternion::LookRotation(forward); });
     v.StaticMethod("FromToRotation", &Quaternion::FromToRotation);
     v.StaticMethod("RotateTowards", &Quaternion::RotateTowards);
+    v.StaticMethod("op_Multiply", +[](const Quaternion& a, const Quaternion& b) { return a * b; });
+    v.StaticMethod("op_Multiply", +[](const Quaternion& a, const Vector3& p) { return a * p; });
+    v.StaticMethod("op_Equality", +[](const Quaternion& a, const Quaternion& b) { return a == b; });
+    v.StaticMethod("ToString", +[](const Quaternion& a) { return ToText(a); });
 }
 
 template <class V> void Matrix4x4::Describe(V& v) {
@@ -1088,6 +1124,13 @@ template <class V> void Color::Describe(V& v) {
     v.Property("maxColorComponent", &Color::maxColorComponent, nullptr);
     v.StaticMethod("Lerp", &Color::Lerp);
     v.StaticMethod("LerpUnclamped", &Color::LerpUnclamped);
+    v.StaticMethod("op_Addition", +[](const Color& a, const Color& b) { return a + b; });
+    v.StaticMethod("op_Subtraction", +[](const Color& a, const Color& b) { return a - b; });
+    v.StaticMethod("op_Multiply", +[](const Color& a, const Color& b) { return a * b; });
+    v.StaticMethod("op_Multiply", +[](const Color& a, float d) { return a * d; });
+    v.StaticMethod("op_Multiply", +[](float d, const Color& a) { return a * d; });
+    v.StaticMethod("op_Equality", +[](const Color& a, const Color& b) { return a == b; });
+    v.StaticMethod("ToString", +[](const Color& a) { return ToText(a); });
 }
 
 template <class V> void Color32::Describe(V& v) {
