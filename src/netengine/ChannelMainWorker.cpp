@@ -136,6 +136,7 @@ void ChannelMainWorker::run() {
         errCnt.store(0);
         logger().debug("connected, reset error count.");
         startWriter();
+        deliverLogon();
         readLoop();
         endConnection();
         if (auto ch = chan()) {
@@ -321,19 +322,28 @@ bool ChannelMainWorker::logon() {
         auto ch = chan();
         if (!ch) return false;
         ch->setLogonResponse(msg->payload.value_or(Bytes{}));
-        if (auto h = ch->onLogon.get()) {
-            try {
-                h(msg->userId, msg->payload.value_or(Bytes{}));
-            } catch (const std::exception& e) {
-                logger().error("exception:{0}", e.what());
-            }
-        } else {
-            logger().warn("callback not registed, ignore {0}", msg->ToString());
-        }
+        logonReply_ = msg;
         return true;
     } catch (const std::exception& e) {
         logger().error("exception:{0}", e.what());
         return false;
+    }
+}
+
+// The logon handler hears of the logon only once the writer runs, so that a send it triggers
+// is never refused as "not ready".
+void ChannelMainWorker::deliverLogon() {
+    auto msg = std::move(logonReply_);
+    auto ch = chan();
+    if (!msg || !ch) return;
+    if (auto h = ch->onLogon.get()) {
+        try {
+            h(msg->userId, msg->payload.value_or(Bytes{}));
+        } catch (const std::exception& e) {
+            logger().error("exception:{0}", e.what());
+        }
+    } else {
+        logger().warn("callback not registed, ignore {0}", msg->ToString());
     }
 }
 
@@ -550,6 +560,7 @@ void ChannelMainWorker::disconnect() { closeSocket(); }
 
 void ChannelMainWorker::stop() {
     EngineThread::stop();
+    isConnected.store(false);
     // Requests still pending would otherwise wait for ever: each learns once that it failed.
     std::vector<std::pair<int32_t, OnResponse>> pending;
     {

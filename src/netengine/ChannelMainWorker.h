@@ -70,6 +70,7 @@ private:
     void dispatch(const std::shared_ptr<TMessage>& msg);
     bool addError();
     void startWriter();
+    void deliverLogon();
     void endConnection();
     std::shared_ptr<ChannelWriter> currentWriter();
     std::shared_ptr<Socket> currentSocket();
@@ -96,6 +97,7 @@ private:
     std::shared_ptr<CallbackTimer> callbackTimer;
     std::atomic<int32_t> errCnt{0};
     int32_t logonTimeoutMs;
+    std::shared_ptr<TMessage> logonReply_;  // worker thread only
 };
 
 }  // namespace netengine

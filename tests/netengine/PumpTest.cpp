@@ -273,7 +273,7 @@ TEST_F(PumpTest, ShutdownStopsStartedEnginesAndIsRepeatable) {
     e->start(B("x"));
     auto p = s.Accept();
     ASSERT_TRUE(p && p->AcceptLogon(9));
-    ASSERT_TRUE(StepUntil([&] { return e->isConnected(); }));
+    ASSERT_TRUE(StepUntil([&] { return Count("E.logon:9") == 1; }));
     int32_t idx = e->send("op", B("q"), Recorder("E"));
     ASSERT_TRUE(p->ReadFrame());
     NetEngineWrapper::shutdown();
