@@ -1,0 +1,255 @@
+#include "engine/BundleCache.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/AssetBundle.h"
+#include "engine/Engine.h"
+#include "engine/Http.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string EncodeName(const std::string& name) {
+    if (name.empty()) return "_";
+    if (name == "." || name == "..") return name == "." ? "%2E" : "%2E%2E";
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '.' || c == '_' || c == '-') out += char(c);
+        else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+// "file://" URLs name a local path; anything else is not a file URL.
+bool FilePathOf(const std::string& url, std::string& path) {
+    if (!StartsWith(url, "file://")) return false;
+    std::string rest = url.substr(7);
+    if (StartsWith(rest, "localhost/")) rest = rest.substr(9);
+    path = Http::PercentDecode(rest);
+    return true;
+}
+
+bool HashFile(const std::string& path, Hash128& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    Hash128Stream h;
+    std::vector<char> buf(1 << 16);
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) h.Update(buf.data(), n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    out = h.Digest();
+    return ok;
+}
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(user)) * size;
+}
+
+std::atomic<unsigned> tempCounter{0};
+
+}  // namespace
+
+std::string BundleCacheKey::Text() const {
+    return hashMode ? "h" + hash.ToString() : "v" + std::to_string(version);
+}
+
+// ---- BundleCache ----
+
+std::string BundleCache::Root() { return (fs::path(Application::persistentDataPath()) / "BundleCache").string(); }
+
+std::string BundleCache::NameFromUrl(const std::string& url) {
+    std::string u = url.substr(0, url.find_first_of("?#"));
+    auto slash = u.find_last_of('/');
+    return Http::PercentDecode(slash == std::string::npos ? u : u.substr(slash + 1));
+}
+
+std::string BundleCache::EntryPath(const std::string& name, const BundleCacheKey& key) {
+    return (fs::path(Root()) / EncodeName(name) / key.Text()).string();
+}
+
+bool BundleCache::IsCached(const std::string& url, const BundleCacheKey& key) {
+    std::error_code ec;
+    return fs::is_regular_file(EntryPath(NameFromUrl(url), key), ec);
+}
+
+std::shared_ptr<BundleDownload> BundleCache::LoadFromCacheOrDownload(const std::string& url, const BundleCacheKey& key) {
+    auto d = std::make_shared<BundleDownload>(url, key);
+    if (auto* e = Engine::Current()) e->Track(d);
+    return d;
+}
+
+bool BundleCache::ClearCache() {
+    std::error_code ec;
+    fs::remove_all(Root(), ec);
+    return !fs::exists(Root(), ec);
+}
+
+// ---- BundleDownload ----
+
+BundleDownload::BundleDownload(std::string url, BundleCacheKey key) : url_(std::move(url)), key_(key) {}
+
+BundleDownload::~BundleDownload() { Cleanup(); }
+
+bool BundleDownload::Tick() {
+    if (stage_ == Stage::Start) Begin();
+    if (stage_ == Stage::Transfer) PollTransfer();
+    return stage_ == Stage::Done;
+}
+
+void BundleDownload::Finish() {
+    while (!isDone()) {
+        if (Tick()) Complete();
+        else if (multi_) curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, 10, nullptr);
+    }
+}
+
+void BundleDownload::Fail(std::string error) {
+    Cleanup();
+    error_ = std::move(error);
+    stage_ = Stage::Done;
+}
+
+void BundleDownload::Succeed(std::shared_ptr<AssetBundle> bundle) {
+    Cleanup();
+    bundle_ = std::move(bundle);
+    stage_ = Stage::Done;
+}
+
+void BundleDownload::Begin() {
+    std::string name = BundleCache::NameFromUrl(url_);
+    finalPath_ = BundleCache::EntryPath(name, key_);
+    std::error_code ec;
+    if (fs::is_regular_file(finalPath_, ec)) {
+        std::string error;
+        auto b = AssetBundle::LoadFromFile(finalPath_, &error);
+        if (b) {
+            fromCache_ = true;
+            return Succeed(std::move(b));
+        }
+        // A damaged entry is dropped so that the next load fetches a good copy.
+        fs::remove(finalPath_, ec);
+        return Fail("Cached bundle " + name + " was damaged and has been removed: " + error);
+    }
+
+    std::string path;
+    if (FilePathOf(url_, path)) {
+        if (key_.hashMode) {
+            Hash128 h;
+            if (!HashFile(path, h)) return Fail("Cannot open file " + path);
+            if (h != key_.hash)
+                return Fail("Hash mismatch for " + url_ + ": expected " + key_.hash.ToString() + ", got " + h.ToString());
+        }
+        std::string error;
+        auto b = AssetBundle::LoadFromFile(path, &error);
+        if (!b) return Fail(error);
+        return Succeed(std::move(b));
+    }
+
+    if (!StartsWith(url_, "http://") && !StartsWith(url_, "https://")) return Fail("Unsupported URL: " + url_);
+
+    fs::create_directories(fs::path(finalPath_).parent_path(), ec);
+    tempPath_ = finalPath_ + ".part." + std::to_string(getpid()) + "." + std::to_string(++tempCounter);
+    file_ = std::fopen(tempPath_.c_str(), "wb");
+    if (!file_) return Fail("Cannot write the download file " + tempPath_);
+
+    Http::GlobalInit();
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    easy_ = easy;
+    multi_ = multi;
+    if (!easy || !multi) return Fail("Cannot start a download of " + url_);
+    curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteToFile);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, file_);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A stalled server fails the load instead of holding it forever.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_multi_add_handle(multi, easy);
+    stage_ = Stage::Transfer;
+}
+
+void BundleDownload::PollTransfer() {
+    auto* multi = static_cast<CURLM*>(multi_);
+    auto* easy = static_cast<CURL*>(easy_);
+    int running = 0;
+    CURLMcode mc = curl_multi_perform(multi, &running);
+    if (mc != CURLM_OK) return Fail(std::string("Download of ") + url_ + " failed: " + curl_multi_strerror(mc));
+    curl_off_t got = 0, total = -1;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &got);
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    if (total > 0) SetProgress(std::min(0.99f, float(double(got) / double(total))));
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) return EndTransfer(msg->data.result);
+    }
+}
+
+void BundleDownload::EndTransfer(int curlCode) {
+    bool written = std::fflush(file_) == 0 && !std::ferror(file_);
+    std::fclose(file_);
+    file_ = nullptr;
+    if (curlCode != CURLE_OK) return Fail(Http::ErrorText(curlCode, errorBuffer_));
+    if (!written) return Fail("Cannot write the download of " + url_ + " to " + tempPath_);
+    auto* easy = static_cast<CURL*>(easy_);
+    curl_off_t got = 0, total = -1;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &got);
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    if (total >= 0 && got != total)
+        return Fail("Download of " + url_ + " is incomplete: " + std::to_string(got) + " of " + std::to_string(total) + " bytes");
+    if (key_.hashMode) {
+        Hash128 h;
+        if (!HashFile(tempPath_, h)) return Fail("Cannot read the download file " + tempPath_);
+        if (h != key_.hash)
+            return Fail("Hash mismatch for " + url_ + ": expected " + key_.hash.ToString() + ", got " + h.ToString());
+    }
+    std::string error;
+    if (!AssetBundle::VerifyFile(tempPath_, &error)) return Fail("Download of " + url_ + " is not a bundle: " + error);
+    std::error_code ec;
+    fs::rename(tempPath_, finalPath_, ec);
+    if (ec) return Fail("Cannot store the download of " + url_ + ": " + ec.message());
+    tempPath_.clear();
+    auto b = AssetBundle::LoadFromFile(finalPath_, &error);
+    if (!b) return Fail(error);
+    Succeed(std::move(b));
+}
+
+void BundleDownload::Cleanup() {
+    if (easy_ && multi_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(easy_));
+    if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    easy_ = multi_ = nullptr;
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!tempPath_.empty()) {
+        std::error_code ec;
+        fs::remove(tempPath_, ec);
+        tempPath_.clear();
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#pragma once
+// The download cache of content bundles, under the persistent folder's "BundleCache/".
+//
+// An entry is keyed by the bundle name (the URL's last path segment) and either its XXH128
+// (hash mode) or an integer version. http(s) URLs go through libcurl's multi interface, polled
+// once per frame; file:// URLs are read in place and never copied into the cache. A download
+// is written to a temporary file and enters the cache only whole, checked as a bundle and, in
+// hash mode, against its hash.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/AsyncOperation.h"
+#include "engine/Hash128.h"
+
+namespace engine {
+
+class AssetBundle;
+
+struct BundleCacheKey {
+    bool hashMode = true;
+    Hash128 hash;
+    int version = 0;
+    static BundleCacheKey Of(const Hash128& h) { return {true, h, 0}; }
+    static BundleCacheKey Of(int v) { return {false, {}, v}; }
+    std::string Text() const;  // file name of the entry
+};
+
+// One load from the cache or the network. Done once it has a bundle or an error text.
+class BundleDownload : public AsyncOperation {
+public:
+    BundleDownload(std::string url, BundleCacheKey key);
+    ~BundleDownload() override;
+
+    const std::string& url() const { return url_; }
+    const std::string& error() const { return error_; }
+    const std::shared_ptr<AssetBundle>& assetBundle() const { return bundle_; }
+    bool fromCache() const { return fromCache_; }
+
+    bool Tick() override;
+    // Drives the load to its end without a frame loop (benchmarks, tools).
+    void Finish();
+
+private:
+    enum class Stage { Start, Transfer, Done };
+    void Begin();
+    void PollTransfer();
+    void EndTransfer(int curlCode);
+    void Fail(std::string error);
+    void Succeed(std::shared_ptr<AssetBundle> bundle);
+    void Cleanup();
+
+    std::string url_;
+    BundleCacheKey key_;
+    Stage stage_ = Stage::Start;
+    std::string error_;
+    std::shared_ptr<AssetBundle> bundle_;
+    bool fromCache_ = false;
+    std::string tempPath_, finalPath_;
+    std::FILE* file_ = nullptr;
+    void* easy_ = nullptr;
+    void* multi_ = nullptr;
+    char errorBuffer_[256] = {};
+};
+
+class BundleCache {
+public:
+    static std::string Root();
+    // The bundle name a URL stands for: its last path segment, without query or fragment.
+    static std::string NameFromUrl(const std::string& url);
+    // Where the entry of (name, key) lives; the name is encoded so that it stays one folder.
+    static std::string EntryPath(const std::string& name, const BundleCacheKey& key);
+
+    static bool IsCached(const std::string& url, const BundleCacheKey& key);
+    static bool IsCached(const std::string& url, const Hash128& hash) { return IsCached(url, BundleCacheKey::Of(hash)); }
+    static bool IsCached(const std::string& url, int version) { return IsCached(url, BundleCacheKey::Of(version)); }
+
+    // Started at once and tracked by the running engine, if any.
+    static std::shared_ptr<BundleDownload> LoadFromCacheOrDownload(const std::string& url, const BundleCacheKey& key);
+    static std::shared_ptr<BundleDownload> LoadFromCacheOrDownload(const std::string& url, const Hash128& hash) {
+        return LoadFromCacheOrDownload(url, BundleCacheKey::Of(hash));
+    }
+    static std::shared_ptr<BundleDownload> LoadFromCacheOrDownload(const std::string& url, int version) {
+        return LoadFromCacheOrDownload(url, BundleCacheKey::Of(version));
+    }
+
+    // Removes every entry; true when the folder is gone.
+    static bool ClearCache();
+
+    template <class V> static void Describe(V& v) {
+        v.StaticMethod("ClearCache", &BundleCache::ClearCache);
+    }
+};
+
+}  // namespace engine

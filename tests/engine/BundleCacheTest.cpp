@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+
+#include <filesystem>
+
+#include "engine/AssetBundle.h"
+#include "engine/BundleCache.h"
+#include "engine/BundleFixtures.h"
+#include "engine/Http.h"
+#include "engine/Resources.h"
+#include "support/EngineFixture.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::BundleServer;
+
+class BundleCacheTest : public testsupport::EngineTest {
+protected:
+    BundleCacheTest() {
+        std::string body(40000, 'g');
+        uint32_t seed = 7;
+        for (auto& c : body) c = char((seed = seed * 1103515245u + 12345u) >> 16);  // stays large when deflated
+        goodText = body;
+        good = MakeBundle("good", body);
+        other = MakeBundle("other", "another bundle");
+        server.Put("good", good);
+        server.Put("other", other);
+        server.Put("junk", "plain text, not a bundle");
+        goodHash = testsupport::HashOf(good);
+    }
+    std::string MakeBundle(const std::string& name, const std::string& text) {
+        std::string p = (dir.path() / ("src-" + name)).string();
+        testsupport::WriteBundleFile(p, name, {{"a.txt", {"TextAsset", text}}});
+        return testsupport::ReadFileText(p);
+    }
+    // Network time is real time: frames are stepped with a short pause, a bounded number of times.
+    std::shared_ptr<BundleDownload> Run(std::shared_ptr<BundleDownload> d) {
+        for (int i = 0; i < 5000 && !d->isDone(); ++i) {
+            Frame();
+            if (!d->isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(d->isDone());
+        return d;
+    }
+    size_t FilesInCache() {
+        size_t n = 0;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(BundleCache::Root(), ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            n += it->is_regular_file();
+        return n;
+    }
+
+    BundleServer server;
+    std::string good, other, goodText;
+    Hash128 goodHash;
+};
+
+TEST_F(BundleCacheTest, DownloadEntersTheCacheAndIsServedFromItAfterwards) {
+    std::string url = server.Url("b", "good");
+    EXPECT_FALSE(BundleCache::IsCached(url, goodHash));
+    auto first = Run(BundleCache::LoadFromCacheOrDownload(url, goodHash));
+    ASSERT_TRUE(first->error().empty()) << first->error();
+    ASSERT_TRUE(first->assetBundle());
+    EXPECT_FALSE(first->fromCache());
+    EXPECT_FLOAT_EQ(first->progress(), 1.0f);
+    EXPECT_EQ(first->assetBundle()->LoadAsset<TextAsset>("a")->text(), goodText);
+
+    EXPECT_TRUE(BundleCache::IsCached(url, goodHash));
+    EXPECT_TRUE(BundleCache::IsCached("http://elsewhere.example/mirror/good?x=1", goodHash))
+        << "the entry is the bundle's name, not the host";
+    EXPECT_FALSE(BundleCache::IsCached(url, 1)) << "the version key is separate";
+    EXPECT_EQ(FilesInCache(), 1u) << "no temporary file is left";
+
+    int hits = server.hits();
+    auto second = Run(BundleCache::LoadFromCacheOrDownload(url, goodHash));
+    ASSERT_TRUE(second->assetBundle()) << second->error();
+    EXPECT_TRUE(second->fromCache());
+    EXPECT_EQ(server.hits(), hits);
+
+    EXPECT_TRUE(BundleCache::ClearCache());
+    EXPECT_FALSE(BundleCache::IsCached(url, goodHash));
+}
+
+TEST_F(BundleCacheTest, VersionModeKeysByTheVersion) {
+    std::string url = server.Url("b", "other");
+    auto d = Run(BundleCache::LoadFromCacheOrDownload(url, 3));
+    ASSERT_TRUE(d->assetBundle()) << d->error();
+    EXPECT_TRUE(BundleCache::IsCached(url, 3));
+    EXPECT_FALSE(BundleCache::IsCached(url, 4));
+    EXPECT_FALSE(BundleCache::IsCached(url, testsupport::HashOf(other)));
+}
+
+TEST_F(BundleCacheTest, SlowServerDoesNotStallFramesAndReportsProgress) {
+    int frameBefore = eng->frameCount;
+    auto d = BundleCache::LoadFromCacheOrDownload(server.Url("slow", "good"), goodHash);
+    bool sawPartial = false;
+    float last = 0;
+    for (int i = 0; i < 5000 && !d->isDone(); ++i) {
+        Frame();
+        float p = d->progress();
+        EXPECT_GE(p, last);
+        last = p;
+        if (!d->isDone() && p > 0 && p < 1) sawPartial = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(d->isDone());
+    ASSERT_TRUE(d->assetBundle()) << d->error();
+    EXPECT_TRUE(sawPartial);
+    EXPECT_GT(eng->frameCount - frameBefore, 5) << "frames went on while the body arrived";
+}
+
+TEST_F(BundleCacheTest, FailedDownloadsNeverEnterTheCache) {
+    // An earlier good copy under another key must survive every failure below.
+    ASSERT_TRUE(Run(BundleCache::LoadFromCacheOrDownload(server.Url("b", "other"), 7))->assetBundle());
+    Hash128 wrong = testsupport::HashOf("not the body");
+    struct Case {
+        const char* what;
+        std::string url;
+        BundleCacheKey key;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"404", server.Url("b", "absent"), BundleCacheKey::Of(goodHash), "404"},
+        {"truncated", server.Url("trunc", "good"), BundleCacheKey::Of(goodHash), ""},
+        {"truncated, version mode", server.Url("trunc", "good"), BundleCacheKey::Of(2), ""},
+        {"body with the wrong hash", server.Url("b", "good"), BundleCacheKey::Of(wrong), "Hash mismatch"},
+        {"not a bundle", server.Url("b", "junk"), BundleCacheKey::Of(1), "not a bundle"},
+        {"unsupported scheme", "ftp://127.0.0.1/good", BundleCacheKey::Of(1), "Unsupported URL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = Run(BundleCache::LoadFromCacheOrDownload(c.url, c.key));
+        EXPECT_FALSE(d->assetBundle());
+        EXPECT_FALSE(d->error().empty());
+        EXPECT_NE(d->error().find(c.reason), std::string::npos) << d->error();
+        EXPECT_FALSE(BundleCache::IsCached(c.url, c.key));
+        EXPECT_EQ(FilesInCache(), 1u);
+    }
+    EXPECT_TRUE(BundleCache::IsCached(server.Url("b", "other"), 7));
+}
+
+TEST_F(BundleCacheTest, FileUrlsAreReadInPlace) {
+    std::string path = (dir.path() / "StreamingAssets" / "good").string();
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << good;
+    auto d = Run(BundleCache::LoadFromCacheOrDownload("file://" + path, goodHash));
+    ASSERT_TRUE(d->assetBundle()) << d->error();
+    EXPECT_EQ(d->assetBundle()->GetFilePath(), path);
+    EXPECT_EQ(FilesInCache(), 0u);
+
+    auto missing = Run(BundleCache::LoadFromCacheOrDownload("file://" + path + "-missing", 1));
+    EXPECT_NE(missing->error().find("open file"), std::string::npos) << missing->error();
+    auto wrong = Run(BundleCache::LoadFromCacheOrDownload("file://" + path, testsupport::HashOf("x")));
+    EXPECT_NE(wrong->error().find("Hash mismatch"), std::string::npos) << wrong->error();
+}
+
+TEST_F(BundleCacheTest, DamagedCacheEntryIsDroppedAndFetchedAgain) {
+    std::string url = server.Url("b", "good");
+    std::string entry = BundleCache::EntryPath("good", BundleCacheKey::Of(goodHash));
+    fs::create_directories(fs::path(entry).parent_path());
+    std::ofstream(entry, std::ios::binary) << good.substr(0, 100);
+    auto d = Run(BundleCache::LoadFromCacheOrDownload(url, goodHash));
+    EXPECT_FALSE(d->assetBundle());
+    EXPECT_NE(d->error().find("damaged"), std::string::npos) << d->error();
+    EXPECT_FALSE(BundleCache::IsCached(url, goodHash));
+    auto again = Run(BundleCache::LoadFromCacheOrDownload(url, goodHash));
+    EXPECT_TRUE(again->assetBundle()) << again->error();
+}
+
+TEST_F(BundleCacheTest, NamesComeFromTheUrlAndStayInsideTheCache) {
+    EXPECT_EQ(BundleCache::NameFromUrl("http://h/a/b/prefab?v=3#x"), "prefab");
+    EXPECT_EQ(BundleCache::NameFromUrl("file:///app/StreamingAssets/ui%20main.hd"), "ui main.hd");
+    for (const char* name : {"..", ".", "../../etc", "a/b", ""}) {
+        SCOPED_TRACE(name);
+        fs::path p = BundleCache::EntryPath(name, BundleCacheKey::Of(1));
+        EXPECT_EQ(p.parent_path().parent_path(), fs::path(BundleCache::Root()));
+    }
+}
+
+TEST(BundleHttp, ErrorTextsKeepTheirRoutingMarks) {
+    EXPECT_NE(Http::ErrorText(CURLE_COULDNT_RESOLVE_HOST, "").find("Could not resolve host"), std::string::npos);
+    EXPECT_EQ(Http::ErrorText(CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: x.invalid"),
+              "Could not resolve host: x.invalid");
+    EXPECT_NE(Http::ErrorText(CURLE_PEER_FAILED_VERIFICATION, "certificate has expired").find("SSL"), std::string::npos);
+    EXPECT_NE(Http::ErrorText(CURLE_SSL_CONNECT_ERROR, "").find("SSL"), std::string::npos);
+    EXPECT_EQ(Http::ErrorText(CURLE_OPERATION_TIMEDOUT, "Operation timed out after 5 ms"),
+              "Operation timed out after 5 ms");
+    EXPECT_EQ(Http::PercentDecode("a%2Fb%zz%4"), "a/b%zz%4");
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,136 @@
+#pragma once
+// Bundle files and a loopback bundle server for the bundle tests.
+#include <httplib.h>
+#include <zip.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Hash128.h"
+
+namespace testsupport {
+
+struct BundleEntry {
+    std::string type;  // as the index names it ("TextAsset", "GameObject", ...)
+    std::string bytes;
+};
+
+// Writes a bundle file; `index` false leaves the index out (a plain zip).
+inline void WriteBundleFile(const std::string& path, const std::string& name,
+                            const std::map<std::string, BundleEntry>& entries, bool index = true) {
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) throw std::runtime_error("cannot create " + path);
+    nlohmann::json assets = nlohmann::json::array();
+    for (auto& [p, e] : entries) assets.push_back({{"path", p}, {"type", e.type}});
+    std::string indexText = nlohmann::json{{"format", 1}, {"name", name}, {"assets", assets}}.dump();
+    auto add = [&](const std::string& p, const std::string& bytes) {
+        zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+        zip_file_add(z, p.c_str(), src, ZIP_FL_OVERWRITE);
+    };
+    if (index) add("__bundle_index.json", indexText);
+    for (auto& [p, e] : entries) add(p, e.bytes);
+    if (zip_close(z) != 0) throw std::runtime_error("cannot write " + path);
+}
+
+inline std::string ReadFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline engine::Hash128 HashOf(const std::string& bytes) { return engine::Hash128::Of(bytes.data(), bytes.size()); }
+
+// Serves bundle bodies on 127.0.0.1:
+//   /b/<name>      the body whole
+//   /slow/<name>   the body in 1 KiB pieces with a pause between them
+//   /trunc/<name>  announces the whole length, sends half and closes
+//   anything else  404
+class BundleServer {
+public:
+    BundleServer() {
+        server_.Get(R"(/b/(.+))", [this](const httplib::Request& rq, httplib::Response& rs) {
+            ++hits_;
+            std::string body;
+            if (!Body(rq.matches[1], body)) {
+                rs.status = 404;
+                return;
+            }
+            rs.set_content(body, "application/octet-stream");
+        });
+        server_.Get(R"(/slow/(.+))", [this](const httplib::Request& rq, httplib::Response& rs) {
+            ++hits_;
+            std::string body;
+            if (!Body(rq.matches[1], body)) {
+                rs.status = 404;
+                return;
+            }
+            auto shared = std::make_shared<std::string>(std::move(body));
+            rs.set_content_provider(shared->size(), "application/octet-stream",
+                                    [shared](size_t offset, size_t length, httplib::DataSink& sink) {
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                                        size_t n = std::min<size_t>(1024, length);
+                                        sink.write(shared->data() + offset, n);
+                                        return true;
+                                    });
+        });
+        server_.Get(R"(/trunc/(.+))", [this](const httplib::Request& rq, httplib::Response& rs) {
+            ++hits_;
+            std::string body;
+            if (!Body(rq.matches[1], body)) {
+                rs.status = 404;
+                return;
+            }
+            auto shared = std::make_shared<std::string>(std::move(body));
+            rs.set_content_provider(shared->size(), "application/octet-stream",
+                                    [shared](size_t offset, size_t, httplib::DataSink& sink) {
+                                        if (offset >= shared->size() / 2) return false;  // drop the connection
+                                        sink.write(shared->data() + offset, shared->size() / 2 - offset);
+                                        return true;
+                                    });
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // The socket is bound already, so connections queue; this only avoids a racing stop().
+        for (int i = 0; i < 2000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~BundleServer() {
+        server_.stop();
+        thread_.join();
+    }
+    void Put(const std::string& name, std::string body) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        bodies_[name] = std::move(body);
+    }
+    std::string Url(const std::string& route, const std::string& name) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + route + "/" + name;
+    }
+    int hits() const { return hits_; }
+
+private:
+    bool Body(const std::string& name, std::string& out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = bodies_.find(name);
+        if (it == bodies_.end()) return false;
+        out = it->second;
+        return true;
+    }
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::map<std::string, std::string> bodies_;
+    std::atomic<int> hits_{0};
+};
+
+}  // namespace testsupport
