@@ -43,6 +43,10 @@ void CallbackTimer::start() {
     liveTimers_.fetch_add(1);
     worker = std::thread([self]() mutable {
         self->run();
+        {
+            std::lock_guard l(self->callbacks->lock);
+            self->worker.detach();
+        }
         liveTimers_.fetch_sub(1);
         self.reset();
     });

@@ -34,6 +34,12 @@ void EngineThread::start(bool /*daemon*/) {
     auto self = shared_from_this();
     _thread = std::thread([self]() mutable {
         self->threadMain();
+        // Nobody joins an engine thread: the object may outlive it (the started engines are
+        // kept for the whole run), so the thread lets go of its handle itself.
+        {
+            std::lock_guard l(self->lock_);
+            self->_thread.detach();
+        }
         self.reset();
     });
     logger.debug("Thread has been started!");
