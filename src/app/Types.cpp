@@ -25,6 +25,15 @@
 #define VQ_REG_NETENGINE
 #endif
 
+// Folders built after the Lua host hand it their part of the registrar lists.
+#if __has_include("luahost/BindLists.h") && __has_include("netengine/NetEngineLua.h")
+#include "luahost/BindLists.h"
+#include "netengine/NetEngineLua.h"
+#define VQ_BIND_NETENGINE luahost::AddBindings("BindCustom", netengine::LuaBindings());
+#else
+#define VQ_BIND_NETENGINE
+#endif
+
 void RegisterDemoTypes();
 
 namespace app {
@@ -33,6 +42,7 @@ void RegisterAllTypes() {
     VQ_REG_CONTENT
     VQ_REG_LUAHOST
     VQ_REG_NETENGINE
+    VQ_BIND_NETENGINE
     RegisterDemoTypes();
 }
 }  // namespace app

@@ -1,0 +1,71 @@
+// The engine's types of "BindUnity", under their plain names. The engine knows nothing of Lua,
+// so its registration lives here.
+#include "engine/Application.h"
+#include "engine/AsyncOperation.h"
+#include "engine/BundleCache.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Math.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Screen.h"
+#include "engine/Texture2D.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+#include "luahost/BindLists.h"
+
+template <> struct engine::Reflect<engine::KeyCode> {
+    template <class V> static void Describe(V& v) {
+        using K = engine::KeyCode;
+        v.Value("None", K::None);
+        v.Value("Backspace", K::Backspace);
+        v.Value("Tab", K::Tab);
+        v.Value("Return", K::Return);
+        v.Value("Escape", K::Escape);
+        v.Value("Space", K::Space);
+        const char* digits[] = {"Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4",
+                                "Alpha5", "Alpha6", "Alpha7", "Alpha8", "Alpha9"};
+        for (int i = 0; i < 10; ++i) v.Value(digits[i], static_cast<K>(static_cast<int>(K::Alpha0) + i));
+        static const char* const letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                                              "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+        for (int i = 0; i < 26; ++i) v.Value(letters[i], static_cast<K>(static_cast<int>(K::A) + i));
+        v.Value("UpArrow", K::UpArrow);
+        v.Value("DownArrow", K::DownArrow);
+        v.Value("RightArrow", K::RightArrow);
+        v.Value("LeftArrow", K::LeftArrow);
+        v.Value("Mouse0", K::Mouse0);
+    }
+};
+
+namespace luahost {
+
+std::vector<luabind::BindEntry> EngineBindings() {
+    using luabind::Bind;
+    return {
+        Bind<engine::Object>("Object"),
+        Bind<engine::Component>("Component"),
+        Bind<engine::Bounds>("Bounds"),
+        Bind<engine::BundleCache>("Caching"),
+        Bind<engine::Color>("Color"),
+        Bind<engine::Color32>("Color32"),
+        Bind<engine::GameObject>("GameObject"),
+        Bind<engine::Input>("Input"),
+        Bind<engine::KeyCode>("KeyCode"),
+        Bind<engine::Behaviour>("Behaviour"),
+        Bind<engine::MonoBehaviour>("MonoBehaviour"),
+        Bind<engine::PlayerPrefs>("PlayerPrefs"),
+        Bind<engine::Quaternion>("Quaternion"),
+        Bind<engine::Rect>("Rect"),
+        Bind<engine::Screen>("Screen"),
+        Bind<engine::Texture2D>("Texture2D"),
+        Bind<engine::Time>("Time"),
+        Bind<engine::Transform>("Transform"),
+        Bind<engine::Vector2>("Vector2"),
+        Bind<engine::Vector3>("Vector3"),
+        Bind<engine::Vector4>("Vector4"),
+        Bind<engine::AsyncOperation>("AsyncOperation"),
+        Bind<engine::Application>("Application"),
+    };
+}
+
+}  // namespace luahost

@@ -1,0 +1,21 @@
+#include "startup/StartupLua.h"
+
+#include "startup/DontDestroyObject.h"
+#include "startup/ImageCapture.h"
+#include "startup/MonoBehaviourDelegate.h"
+#include "startup/OneInstance.h"
+
+namespace startup {
+
+std::vector<luabind::BindEntry> LuaBindings() {
+    using luabind::Bind;
+    return {
+        Bind<DontDestroyObject>("DontDestroyObject"),
+        Bind<ImageCapture>("ImageCapture"),
+        Bind<MonoBehaviourDelegate>("MonoBehaviourDelegate"),
+        Bind<OneInstance>("OneInstance"),
+        Bind<LogOutput>("LogOutput"),
+    };
+}
+
+}  // namespace startup

@@ -1,0 +1,11 @@
+#pragma once
+// This folder's part of the Lua registrar lists.
+#include <vector>
+
+#include "luabind/BindEntry.h"
+
+namespace startup {
+
+std::vector<luabind::BindEntry> LuaBindings();
+
+}  // namespace startup
