@@ -5,10 +5,7 @@
 #include <string>
 
 #include "engine/Component.h"
-
-namespace engine {
-class Transform;
-}
+#include "engine/Transform.h"
 
 namespace content {
 

@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kIndexEntry = "__bundle_index.json";
 constexpr const char* kManifestAsset = "assetbundlemanifest";
+constexpr size_t kSmallEntry = 4096;
 constexpr time_t kFixedTime = 315532800;  // 1980-01-01, the earliest zip time
 
 std::string Lower(std::string s) {
@@ -87,7 +88,8 @@ bool WriteBundle(const std::string& outPath, const std::string& bundleName,
             zip_discard(z);
             return fail("cannot add " + path);
         }
-        bool raw = store || AssetTypeForPath(path) == "Texture2D";  // PNG is deflated already
+        // PNG is deflated already; below a few KiB the inflater's set-up costs more than it saves.
+        bool raw = store || AssetTypeForPath(path) == "Texture2D" || bytes.size() < kSmallEntry;
         zip_set_file_compression(z, zip_uint64_t(idx), raw ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
         zip_file_set_mtime(z, zip_uint64_t(idx), kFixedTime, 0);
     }
