@@ -1,5 +1,6 @@
 #include "HostMain.h"
 
+// Each system folder that is built names its component types for templates and scenes.
 #if __has_include("startup/Types.h")
 #include "startup/Types.h"
 #define VQ_REG_STARTUP startup::RegisterComponentTypes();
@@ -24,14 +25,29 @@
 #else
 #define VQ_REG_NETENGINE
 #endif
-
-// Folders built after the Lua host hand it their part of the registrar lists.
-#if __has_include("luahost/BindLists.h") && __has_include("netengine/NetEngineLua.h")
-#include "luahost/BindLists.h"
-#include "netengine/NetEngineLua.h"
-#define VQ_BIND_NETENGINE luahost::AddBindings("BindCustom", netengine::LuaBindings());
+#if __has_include("platform/Types.h")
+#include "platform/Types.h"
+#define VQ_REG_PLATFORM platform::RegisterComponentTypes();
 #else
-#define VQ_BIND_NETENGINE
+#define VQ_REG_PLATFORM
+#endif
+#if __has_include("ui/Types.h")
+#include "ui/Types.h"
+#define VQ_REG_UI ui::RegisterComponentTypes();
+#else
+#define VQ_REG_UI
+#endif
+#if __has_include("skills/Types.h")
+#include "skills/Types.h"
+#define VQ_REG_SKILLS skills::RegisterComponentTypes();
+#else
+#define VQ_REG_SKILLS
+#endif
+#if __has_include("battlefx/Types.h")
+#include "battlefx/Types.h"
+#define VQ_REG_BATTLEFX battlefx::RegisterComponentTypes();
+#else
+#define VQ_REG_BATTLEFX
 #endif
 
 void RegisterDemoTypes();
@@ -42,7 +58,10 @@ void RegisterAllTypes() {
     VQ_REG_CONTENT
     VQ_REG_LUAHOST
     VQ_REG_NETENGINE
-    VQ_BIND_NETENGINE
+    VQ_REG_PLATFORM
+    VQ_REG_UI
+    VQ_REG_SKILLS
+    VQ_REG_BATTLEFX
     RegisterDemoTypes();
 }
 }  // namespace app

@@ -36,7 +36,9 @@ const std::vector<std::string>& EngineOrder() {
         "Renderer", "MeshRenderer", "Behaviour", "MonoBehaviour", "PlayerPrefs", "Quaternion",
         "RaycastHit", "Rect", "Screen", "Sprite", "SpriteRenderer", "Texture", "Texture2D", "Time",
         "Transform", "Vector2", "Vector3", "Vector4", "Physics", "Camera", "AsyncOperation",
-        "AnimationCurve", "Application"};
+        "AnimationCurve",
+        // Beyond the engine list: the host's quit and console, which the game's scripts use.
+        "Application", "Debug"};
     return order;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Application.h"
 #include "engine/AsyncOperation.h"
 #include "engine/BundleCache.h"
+#include "engine/Debug.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
@@ -37,6 +38,14 @@ template <> struct engine::Reflect<engine::KeyCode> {
     }
 };
 
+template <> struct engine::Reflect<engine::Debug> {
+    template <class V> static void Describe(V& v) {
+        v.StaticMethod("Log", &engine::Debug::Log);
+        v.StaticMethod("LogWarning", &engine::Debug::LogWarning);
+        v.StaticMethod("LogError", &engine::Debug::LogError);
+    }
+};
+
 namespace luahost {
 
 std::vector<luabind::BindEntry> EngineBindings() {
@@ -65,6 +74,7 @@ std::vector<luabind::BindEntry> EngineBindings() {
         Bind<engine::Vector4>("Vector4"),
         Bind<engine::AsyncOperation>("AsyncOperation"),
         Bind<engine::Application>("Application"),
+        Bind<engine::Debug>("Debug"),
     };
 }
 

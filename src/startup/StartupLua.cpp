@@ -2,6 +2,7 @@
 
 #include "startup/DontDestroyObject.h"
 #include "startup/ImageCapture.h"
+#include "startup/LoadingData.h"
 #include "startup/MonoBehaviourDelegate.h"
 #include "startup/OneInstance.h"
 
@@ -15,6 +16,7 @@ std::vector<luabind::BindEntry> LuaBindings() {
         Bind<MonoBehaviourDelegate>("MonoBehaviourDelegate"),
         Bind<OneInstance>("OneInstance"),
         Bind<LogOutput>("LogOutput"),
+        Bind<LoadingData>("LoadingData"),
     };
 }
 

@@ -1,0 +1,7 @@
+#include "startup/LoadingData.h"
+
+namespace startup {
+
+bool LoadingData::forceBundle = false;
+
+}  // namespace startup
