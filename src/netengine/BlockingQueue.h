@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "netengine/EngineThread.h"
 
@@ -50,6 +51,20 @@ public:
         if (queue.empty()) return false;
         value = TakeFront();
         return true;
+    }
+
+    // Takes up to `max` more items without waiting.
+    size_t TakeAvailable(std::vector<T>& out, size_t max) {
+        std::lock_guard lock(mutex_);
+        size_t n = 0;
+        bool wasFull = static_cast<int32_t>(queue.size()) == maxSize;
+        while (n < max && !queue.empty()) {
+            out.push_back(std::move(queue.front()));
+            queue.pop_front();
+            ++n;
+        }
+        if (wasFull && n) cv_.notify_all();
+        return n;
     }
 
     T Peek() {

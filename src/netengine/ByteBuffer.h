@@ -1,6 +1,7 @@
 #pragma once
 // Big-endian growable buffer with one position shared by reads and writes.
 #include <cstdint>
+#include <utility>
 
 #include "netengine/Bytes.h"
 
@@ -30,6 +31,12 @@ public:
 
     Bytes remainData() const;
     Bytes toArray() const { return data_; }
+    // Moves the bytes out, leaving the buffer empty (saves a copy of large bodies).
+    Bytes takeArray() {
+        pos_ = 0;
+        return std::move(data_);
+    }
+    void reserve(size_t n) { data_.reserve(n); }
     int64_t remainSize() const { return static_cast<int64_t>(data_.size()) - pos_; }
     int64_t capacity() const { return static_cast<int64_t>(data_.size()); }
     int64_t position() const { return pos_; }

@@ -38,9 +38,29 @@ void ChannelWriter::stop() {
 
 void ChannelWriter::run() {
     try {
+        std::vector<std::shared_ptr<TMessage>> batch;
+        std::vector<Bytes> lengths, bodies;
+        std::vector<std::pair<const uint8_t*, size_t>> parts;
         for (;;) {
-            auto msg = sendQueue.Dequeue();
-            sendRaw(msg->toBytes());
+            batch.clear();
+            batch.push_back(sendQueue.Dequeue());
+            // Whatever else is already waiting goes out in the same write: the frames on the
+            // wire are the same, with one system call instead of two per message.
+            sendQueue.TakeAvailable(batch, QUEUE_CAPACITY);
+            lengths.clear();
+            bodies.clear();
+            parts.clear();
+            for (auto& msg : batch) {
+                bodies.push_back(msg->toBytes());
+                lengths.push_back(BinUtils::toByteArray(static_cast<int32_t>(bodies.back().size())));
+            }
+            for (size_t i = 0; i < batch.size(); ++i) {
+                parts.emplace_back(lengths[i].data(), lengths[i].size());
+                parts.emplace_back(bodies[i].data(), bodies[i].size());
+            }
+            auto s = getSocket();
+            if (!s) throw SocketError("no socket to write to", 0);
+            s->sendAll(parts);
             if (bStop.load()) break;
         }
     } catch (const std::exception& e) {

@@ -47,11 +47,12 @@ Bytes TMessage::toBytes() {
     std::lock_guard lock(encodeLock);
     buildPayload();
     ByteBuffer buf;
+    buf.reserve(static_cast<size_t>(kHeaderSize) + (payload ? payload->size() : 0));
     buf.writeByte(static_cast<uint8_t>(msgType));
     buf.writeLong(userId);
     buf.writeInt(msgIdx);
     if (payload) buf.writeBytes(*payload);
-    return buf.toArray();
+    return buf.takeArray();
 }
 
 namespace {
@@ -76,10 +77,11 @@ void Request::buildPayload() {
     if (op.size() > 255) throw std::runtime_error(fmt::format("op-code of {} bytes exceeds 255", op.size()));
     opCodeLength = static_cast<int32_t>(op.size());
     ByteBuffer buf;
+    buf.reserve(1 + op.size() + msg.size());
     buf.writeByte(static_cast<uint8_t>(opCodeLength));
     if (opCodeLength != 0) buf.writeBytes(op);
     buf.writeBytes(msg);
-    payload = buf.toArray();
+    payload = buf.takeArray();
 }
 
 void Request::parsePayload() {
@@ -98,7 +100,7 @@ void RoomMsg::buildPayload() {
     buf.writeByte(static_cast<uint8_t>(op.size()));
     if (!op.empty()) buf.writeBytes(op);
     buf.writeBytes(msg);
-    payload = buf.toArray();
+    payload = buf.takeArray();
 }
 
 void RoomMsg::parsePayload() {
@@ -115,11 +117,12 @@ void Publish::buildPayload() {
     if (tp.size() > 32767) throw std::runtime_error(fmt::format("topic of {} bytes exceeds 32767", tp.size()));
     topicLength = static_cast<int16_t>(tp.size());
     ByteBuffer buf;
+    buf.reserve(10 + tp.size() + msg.size());
     buf.writeLong(senderID);
     buf.writeShort(topicLength);
     buf.writeBytes(tp);
     buf.writeBytes(msg);
-    payload = buf.toArray();
+    payload = buf.takeArray();
 }
 
 void Publish::parsePayload() {
@@ -135,7 +138,7 @@ void PingPongBase::buildPayload() {
     ByteBuffer buf;
     buf.writeLong(sequence);
     buf.writeLong(timestamp);
-    payload = buf.toArray();
+    payload = buf.takeArray();
 }
 
 void PingPongBase::parsePayload() {

@@ -28,7 +28,14 @@ inline Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 inline std::string S(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 inline void PutBE(Bytes& out, uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
+}
+inline void Append(Bytes& out, const Bytes& more) {
+    size_t at = out.size();
+    out.resize(at + more.size());
+    for (size_t i = 0; i < more.size(); ++i) out[at + i] = more[i];
 }
 inline uint64_t GetBE(const Bytes& b, size_t at, int n) {
     uint64_t v = 0;
@@ -45,25 +52,23 @@ struct Frame {
 
 // The body of a frame: 1-byte type, 8-byte user id, 4-byte index, payload.
 inline Bytes Body(uint8_t type, int64_t userId, int32_t msgIdx, const Bytes& payload) {
-    Bytes b;
-    b.push_back(type);
+    Bytes b(1, type);
     PutBE(b, static_cast<uint64_t>(userId), 8);
     PutBE(b, static_cast<uint32_t>(msgIdx), 4);
-    b.insert(b.end(), payload.begin(), payload.end());
+    Append(b, payload);
     return b;
 }
 inline Bytes WithLength(const Bytes& body) {
     Bytes f;
     PutBE(f, body.size(), 4);
-    f.insert(f.end(), body.begin(), body.end());
+    Append(f, body);
     return f;
 }
 // Request / RoomMsg payload pieces.
 inline Bytes OpPayload(const Bytes& op, const Bytes& msg) {
-    Bytes p;
-    p.push_back(static_cast<uint8_t>(op.size()));
-    p.insert(p.end(), op.begin(), op.end());
-    p.insert(p.end(), msg.begin(), msg.end());
+    Bytes p(1, static_cast<uint8_t>(op.size()));
+    Append(p, op);
+    Append(p, msg);
     return p;
 }
 
