@@ -50,7 +50,6 @@
 #define VQ_REG_BATTLEFX
 #endif
 
-void RegisterDemoTypes();
 
 namespace app {
 void RegisterAllTypes() {
@@ -62,6 +61,5 @@ void RegisterAllTypes() {
     VQ_REG_UI
     VQ_REG_SKILLS
     VQ_REG_BATTLEFX
-    RegisterDemoTypes();
 }
 }  // namespace app
