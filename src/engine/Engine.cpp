@@ -68,7 +68,11 @@ void Engine::Step() {
     time += deltaTime;
     ++frameCount;
 
-    for (auto& hook : inputHooks_) Guard("input", hook);
+    // Hooks may add hooks: call copies, never references into a vector that may grow.
+    for (size_t i = 0; i < inputHooks_.size(); ++i) {
+        auto hook = inputHooks_[i];
+        Guard("input", hook);
+    }
     Input::BeginFrame();
 
     StartPhase();
@@ -84,7 +88,10 @@ void Engine::Step() {
     std::erase_if(operations_, [](auto& op) { return op->isDone(); });
     RoutinePhase(false);
     UpdatePhase(true);
-    for (size_t i = 0; i < renderHooks_.size(); ++i) Guard("render", renderHooks_[i].second);
+    for (size_t i = 0; i < renderHooks_.size(); ++i) {
+        auto hook = renderHooks_[i].second;
+        Guard("render", hook);
+    }
     RoutinePhase(true);
     DestroyPhase();
     Input::EndFrame();
@@ -308,7 +315,10 @@ void Engine::Quit() {
     scratch_.assign(behaviours_.begin(), behaviours_.end());
     for (Behaviour* b : scratch_)
         if (b->IsAlive() && b->awoken_) Guard("OnApplicationQuit", [b] { b->OnApplicationQuit(); });
-    for (auto& hook : quitHooks_) Guard("quit", hook);
+    for (size_t i = 0; i < quitHooks_.size(); ++i) {
+        auto hook = quitHooks_[i];
+        Guard("quit", hook);
+    }
 }
 
 void Engine::Pause(bool paused) {
