@@ -177,7 +177,7 @@ template <class R, class... A> struct DelegateOps<R(A...)> {
         int n = Protect(L, "Invoke", [&] {
             F* f = ObjectAt<F>(L, 1);
             if (!*f) throw Error("Call invalid function.");
-            return ArgPack<A...>::Run(L, 2, [&](auto&&... a) -> decltype(auto) {
+            return ArgPack<A...>::Run(L, 2, [f](auto&&... a) -> decltype(auto) {
                 return (*f)(std::forward<decltype(a)>(a)...);
             });
         });

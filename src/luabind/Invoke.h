@@ -209,7 +209,9 @@ template <class T, class F> struct MemberCallable : Callable {
         auto* self = static_cast<MemberCallable*>(c);
         return Protect(L, self->name, [&] {
             C* obj = ObjectAt<T>(L, 1);
-            return Tr::Pack::Run(L, 2, [&](auto&&... a) -> decltype(auto) {
+            // Pointers by value: reference captures of a nested generic lambda confuse the
+            // address sanitizer's frame checks.
+            return Tr::Pack::Run(L, 2, [obj, self](auto&&... a) -> decltype(auto) {
                 return (obj->*(self->fn))(std::forward<decltype(a)>(a)...);
             });
         });
@@ -232,7 +234,7 @@ template <class F> struct FreeCallable : Callable {
     static int Call(lua_State* L, Callable* c) {
         auto* self = static_cast<FreeCallable*>(c);
         return Protect(L, self->name, [&] {
-            return Tr::Pack::Run(L, self->first, [&](auto&&... a) -> decltype(auto) {
+            return Tr::Pack::Run(L, self->first, [self](auto&&... a) -> decltype(auto) {
                 return self->fn(std::forward<decltype(a)>(a)...);
             });
         });
