@@ -33,7 +33,9 @@ TEST_F(RegistryTest, BasesComeBeforeTheirSubclassesAcrossTheLists) {
     for (size_t i = 0; i < all.size(); ++i)
         for (const void* base : all[i].ancestors) {
             auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.tag == base; });
-            if (it != all.end()) EXPECT_LT(size_t(it - all.begin()), i) << it->name << " after " << all[i].name;
+            if (it != all.end()) {
+                EXPECT_LT(size_t(it - all.begin()), i) << it->name << " after " << all[i].name;
+            }
         }
     EXPECT_TRUE(luahost::BindList("BindUnityUI").empty());
 }
@@ -46,7 +48,9 @@ TEST_F(RegistryTest, EveryListedClassThatExistsIsRegistered) {
     };
     // Every component type the program has under a listed name is in the list.
     for (const auto& name : luahost::CustomOrder())
-        if (engine::ComponentRegistry::Find(name)) EXPECT_TRUE(listed(name)) << name;
+        if (engine::ComponentRegistry::Find(name)) {
+            EXPECT_TRUE(listed(name)) << name;
+        }
     // The classes that are not components, and the engine types that exist.
     for (const char* name : {"AssetBundleLoader", "AssetBundlePack", "AssetBundleGroup.Request", "DataLoader",
                              "PrefabLoader", "SceneLoader", "LuaPluginUtil", "ScriptVersion1201", "ScriptVersion1202",
