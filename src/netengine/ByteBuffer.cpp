@@ -9,6 +9,12 @@ namespace netengine {
 
 void ByteBuffer::writeRaw(const uint8_t* p, size_t n) {
     size_t end = static_cast<size_t>(pos_) + n;
+    if (static_cast<size_t>(pos_) == data_.size()) {
+        // Appending: copy once instead of zero-filling first.
+        data_.insert(data_.end(), p, p + n);
+        pos_ = static_cast<int64_t>(end);
+        return;
+    }
     if (end > data_.size()) data_.resize(end);
     if (n) std::memcpy(data_.data() + pos_, p, n);
     pos_ = static_cast<int64_t>(end);

@@ -39,28 +39,32 @@ void ChannelWriter::stop() {
 void ChannelWriter::run() {
     try {
         std::vector<std::shared_ptr<TMessage>> batch;
-        std::vector<Bytes> lengths, bodies;
-        std::vector<std::pair<const uint8_t*, size_t>> parts;
+        // One buffer for the lifetime of the writer: a fresh body per message made the
+        // allocator hand pages back to the system and fault them in again for every frame.
+        Bytes frames;
         for (;;) {
             batch.clear();
             batch.push_back(sendQueue.Dequeue());
             // Whatever else is already waiting goes out in the same write: the frames on the
             // wire are the same, with one system call instead of two per message.
             sendQueue.TakeAvailable(batch, QUEUE_CAPACITY);
-            lengths.clear();
-            bodies.clear();
-            parts.clear();
-            for (auto& msg : batch) {
-                bodies.push_back(msg->toBytes());
-                lengths.push_back(BinUtils::toByteArray(static_cast<int32_t>(bodies.back().size())));
-            }
-            for (size_t i = 0; i < batch.size(); ++i) {
-                parts.emplace_back(lengths[i].data(), lengths[i].size());
-                parts.emplace_back(bodies[i].data(), bodies[i].size());
-            }
             auto s = getSocket();
             if (!s) throw SocketError("no socket to write to", 0);
-            s->sendAll(parts);
+            frames.clear();
+            for (size_t i = 0; i < batch.size(); ++i) {
+                try {
+                    batch[i]->appendFrame(frames);
+                } catch (...) {
+                    // The frames before the one that failed still go out, as one by one they would.
+                    s->sendAll(frames.data(), frames.size());
+                    throw;
+                }
+                if (frames.size() >= kFlushBytes || i + 1 == batch.size()) {
+                    s->sendAll(frames.data(), frames.size());
+                    frames.clear();
+                }
+            }
+            if (frames.capacity() > kKeepBytes) Bytes().swap(frames);
             if (bStop.load()) break;
         }
     } catch (const std::exception& e) {

@@ -33,6 +33,11 @@ protected:
     void run() override;
 
 private:
+    // A batch is written whenever this much has been encoded; bounds the copy kept warm in cache.
+    static constexpr size_t kFlushBytes = 256 * 1024;
+    // A buffer grown past this by a large message is released rather than kept.
+    static constexpr size_t kKeepBytes = 4 * 1024 * 1024;
+
     std::weak_ptr<IChannel> channel;
     std::mutex socketLock_;
     std::shared_ptr<Socket> socket;

@@ -1,5 +1,6 @@
 #include "netengine/Messages.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -55,7 +56,40 @@ Bytes TMessage::toBytes() {
     return buf.takeArray();
 }
 
+void TMessage::appendPayload(Bytes& out) {
+    buildPayload();
+    if (payload) out.insert(out.end(), payload->begin(), payload->end());
+}
+
+void TMessage::appendFrame(Bytes& out) {
+    std::lock_guard lock(encodeLock);
+    const size_t start = out.size();
+    try {
+        out.resize(start + 4);  // the length, filled in below
+        out.push_back(static_cast<uint8_t>(msgType));
+        for (int i = 7; i >= 0; --i) out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(userId) >> (8 * i)));
+        for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(msgIdx) >> (8 * i)));
+        appendPayload(out);
+    } catch (...) {
+        out.resize(start);
+        throw;
+    }
+    const auto length = static_cast<uint32_t>(out.size() - start - 4);
+    for (int i = 0; i < 4; ++i) out[start + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * (3 - i)));
+}
+
 namespace {
+
+void PutBE(Bytes& out, uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// Room for `extra` more bytes; grows geometrically, since `out` may collect many frames.
+void Grow(Bytes& out, size_t extra) {
+    if (out.capacity() - out.size() < extra) out.reserve(std::max(out.size() + extra, 2 * out.capacity()));
+}
 
 const Bytes& Need(const OptBytes& b, const char* what) {
     if (!b) throw std::runtime_error(fmt::format("cannot encode a message without {}", what));
@@ -72,16 +106,20 @@ void ReadOpCode(ByteBuffer& buf, int32_t& opCodeLength, OptBytes& opCode, OptByt
 }  // namespace
 
 void Request::buildPayload() {
+    Bytes p;
+    appendPayload(p);
+    payload = std::move(p);
+}
+
+void Request::appendPayload(Bytes& out) {
     const Bytes& op = Need(opCode, "an op-code");
     const Bytes& msg = Need(message, "a message");
     if (op.size() > 255) throw std::runtime_error(fmt::format("op-code of {} bytes exceeds 255", op.size()));
     opCodeLength = static_cast<int32_t>(op.size());
-    ByteBuffer buf;
-    buf.reserve(1 + op.size() + msg.size());
-    buf.writeByte(static_cast<uint8_t>(opCodeLength));
-    if (opCodeLength != 0) buf.writeBytes(op);
-    buf.writeBytes(msg);
-    payload = buf.takeArray();
+    Grow(out, 1 + op.size() + msg.size());
+    out.push_back(static_cast<uint8_t>(opCodeLength));
+    Append(out, op);
+    Append(out, msg);
 }
 
 void Request::parsePayload() {
@@ -90,17 +128,22 @@ void Request::parsePayload() {
 }
 
 void RoomMsg::buildPayload() {
+    Bytes p;
+    appendPayload(p);
+    payload = std::move(p);
+}
+
+void RoomMsg::appendPayload(Bytes& out) {
     const Bytes& op = Need(opCode, "an op-code");
     const Bytes& msg = Need(message, "a message");
     if (op.size() > 255) throw std::runtime_error(fmt::format("op-code of {} bytes exceeds 255", op.size()));
-    ByteBuffer buf;
-    buf.writeInt(roomID);
-    buf.writeInt(senderID);
-    buf.writeInt(receiverID);
-    buf.writeByte(static_cast<uint8_t>(op.size()));
-    if (!op.empty()) buf.writeBytes(op);
-    buf.writeBytes(msg);
-    payload = buf.takeArray();
+    Grow(out, 13 + op.size() + msg.size());
+    PutBE(out, static_cast<uint32_t>(roomID), 4);
+    PutBE(out, static_cast<uint32_t>(senderID), 4);
+    PutBE(out, static_cast<uint32_t>(receiverID), 4);
+    out.push_back(static_cast<uint8_t>(op.size()));
+    Append(out, op);
+    Append(out, msg);
 }
 
 void RoomMsg::parsePayload() {
@@ -112,17 +155,21 @@ void RoomMsg::parsePayload() {
 }
 
 void Publish::buildPayload() {
+    Bytes p;
+    appendPayload(p);
+    payload = std::move(p);
+}
+
+void Publish::appendPayload(Bytes& out) {
     const Bytes& tp = Need(topic, "a topic");
     const Bytes& msg = Need(message, "a message");
     if (tp.size() > 32767) throw std::runtime_error(fmt::format("topic of {} bytes exceeds 32767", tp.size()));
     topicLength = static_cast<int16_t>(tp.size());
-    ByteBuffer buf;
-    buf.reserve(10 + tp.size() + msg.size());
-    buf.writeLong(senderID);
-    buf.writeShort(topicLength);
-    buf.writeBytes(tp);
-    buf.writeBytes(msg);
-    payload = buf.takeArray();
+    Grow(out, 10 + tp.size() + msg.size());
+    PutBE(out, static_cast<uint64_t>(senderID), 8);
+    PutBE(out, static_cast<uint16_t>(topicLength), 2);
+    Append(out, tp);
+    Append(out, msg);
 }
 
 void Publish::parsePayload() {

@@ -44,10 +44,16 @@ public:
     virtual TMessage& fromByte(const Bytes& rawData);
     // The whole frame body, without the length. Rebuilds `payload` from the structured fields.
     virtual Bytes toBytes();
+    // Appends the whole frame (length, then the body of toBytes) to `out`. Messages with
+    // structured fields write them straight into `out` and leave `payload` untouched, so a
+    // writer reusing one buffer allocates nothing per message. On an error `out` is as before.
+    void appendFrame(Bytes& out);
 
 protected:
     explicit TMessage(MessageType type) : msgType(type) {}
     virtual void buildPayload() {}
+    // Appends the payload's bytes; by default those of `buildPayload`.
+    virtual void appendPayload(Bytes& out);
     virtual void parsePayload() {}
     // Encoding rewrites fields; a resent message may be encoded while an old writer winds down.
     std::mutex encodeLock;
@@ -76,6 +82,7 @@ public:
 
 protected:
     void buildPayload() override;
+    void appendPayload(Bytes& out) override;
     void parsePayload() override;
 };
 
@@ -89,6 +96,7 @@ public:
 
 protected:
     void buildPayload() override;
+    void appendPayload(Bytes& out) override;
     void parsePayload() override;
 };
 
@@ -104,6 +112,7 @@ public:
 
 protected:
     void buildPayload() override;
+    void appendPayload(Bytes& out) override;
     void parsePayload() override;
 };
 

@@ -112,6 +112,47 @@ TEST(Wire, EncodingWithoutArraysFails) {
     EXPECT_ANY_THROW(p.toBytes());
 }
 
+TEST(Wire, FramesAppendToOneBufferWithTheirLengths) {
+    Publish p;
+    p.userId = 5;
+    p.msgIdx = 0;
+    p.senderID = 6;
+    p.topic = B("t");
+    p.message = B("hi");
+    RoomMsg m;
+    m.userId = 1;
+    m.msgIdx = 2;
+    m.roomID = 3;
+    m.senderID = 4;
+    m.receiverID = -1;
+    m.opCode = B("o");
+    m.message = Bytes{9};
+    Ping ping;
+    ping.sequence = 1;
+    ping.timestamp = 2;
+
+    Bytes out{0xEE};  // what is already there stays in front
+    p.appendFrame(out);
+    m.appendFrame(out);
+    ping.appendFrame(out);
+    Bytes pubPayload = {0, 0, 0, 0, 0, 0, 0, 6, 0, 1, 't', 'h', 'i'};
+    Bytes roomPayload = {0, 0, 0, 3, 0, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0xFF, 1, 'o', 9};
+    Bytes pingPayload = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2};
+    Bytes expected{0xEE};
+    nettest::Append(expected, nettest::WithLength(nettest::Body(33, 5, 0, pubPayload)));
+    nettest::Append(expected, nettest::WithLength(nettest::Body(48, 1, 2, roomPayload)));
+    nettest::Append(expected, nettest::WithLength(nettest::Body(64, 0, 0, pingPayload)));
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(p.topicLength, 1);
+
+    // A message that cannot be encoded leaves the buffer as it was.
+    Request bad;
+    bad.message = Bytes{1};
+    Bytes before = out;
+    EXPECT_ANY_THROW(bad.appendFrame(out));
+    EXPECT_EQ(out, before);
+}
+
 TEST(Wire, ToStringNamesTheType) {
     Response r;
     r.userId = 42;
