@@ -8,7 +8,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace netengine {
@@ -33,35 +32,6 @@ void Socket::sendAll(const uint8_t* data, size_t size) {
         }
         data += n;
         size -= static_cast<size_t>(n);
-    }
-}
-
-void Socket::sendAll(std::vector<std::pair<const uint8_t*, size_t>> parts) {
-    size_t first = 0;
-    while (first < parts.size()) {
-        if (closed()) throw SocketError("socket closed", EBADF);
-        iovec iov[64];
-        size_t n = 0;
-        for (size_t i = first; i < parts.size() && n < 64; ++i)
-            iov[n++] = iovec{const_cast<uint8_t*>(parts[i].first), parts[i].second};
-        msghdr msg{};
-        msg.msg_iov = iov;
-        msg.msg_iovlen = n;
-        ssize_t sent = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) continue;
-            int code = errno;
-            throw SocketError(std::string("send failed: ") + std::strerror(code), code);
-        }
-        auto left = static_cast<size_t>(sent);
-        while (first < parts.size() && left >= parts[first].second) {
-            left -= parts[first].second;
-            ++first;
-        }
-        if (first < parts.size()) {
-            parts[first].first += left;
-            parts[first].second -= left;
-        }
     }
 }
 

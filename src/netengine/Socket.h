@@ -39,8 +39,6 @@ public:
 
     // Writes everything or throws; a closed peer raises an error, never SIGPIPE.
     void sendAll(const uint8_t* data, size_t size);
-    // Writes every buffer in order with as few calls as the kernel allows.
-    void sendAll(std::vector<std::pair<const uint8_t*, size_t>> parts);
     // One receive: the count, 0 when the peer has closed; throws SocketError on an error.
     size_t recvSome(uint8_t* data, size_t size);
 
