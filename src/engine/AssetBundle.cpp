@@ -1,17 +1,13 @@
 #include "engine/AssetBundle.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/AssetBundleManifest.h"
 #include "engine/AudioClip.h"
+#include "engine/BundleArchive.h"
 #include "engine/Component.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -35,52 +31,6 @@ std::string NameOf(const std::string& path) {
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     auto dot = file.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
-}
-
-bool ReadIndex(zip_t* z, int64_t index, std::vector<uint8_t>& out, std::string* error) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-        if (error) *error = std::string("cannot stat entry: ") + zip_strerror(z);
-        return false;
-    }
-    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(index), 0);
-    if (!f) {
-        if (error) *error = std::string("cannot open entry: ") + zip_strerror(z);
-        return false;
-    }
-    out.resize(size_t(st.size));
-    zip_int64_t got = st.size ? zip_fread(f, out.data(), st.size) : 0;
-    // A further read reaches the end and with it the checksum test of libzip.
-    uint8_t extra;
-    zip_int64_t tail = got == zip_int64_t(st.size) ? zip_fread(f, &extra, 1) : 0;
-    std::string why = got < 0 || tail < 0 ? zip_file_strerror(f) : "";
-    zip_fclose(f);
-    if (got != zip_int64_t(st.size) || tail != 0) {
-        if (error) *error = "entry " + std::string(st.name ? st.name : "?") + " is damaged" + (why.empty() ? "" : ": " + why);
-        return false;
-    }
-    return true;
-}
-
-zip_t* OpenZip(const std::string& path, std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        if (error) *error = "Cannot open file " + path + ": no such file";
-        return nullptr;
-    }
-    int code = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (!z) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, code);
-        if (error) {
-            *error = (code == ZIP_ER_OPEN || code == ZIP_ER_READ ? "Cannot open file " : "Not a valid bundle file ") +
-                     path + ": " + zip_error_strerror(&ze);
-        }
-        zip_error_fini(&ze);
-    }
-    return z;
 }
 
 }  // namespace
@@ -128,23 +78,26 @@ void AssetBundleRequest::Finish() {
 
 // ---- AssetBundle ----
 
+AssetBundle::AssetBundle() = default;
+
 AssetBundle::~AssetBundle() { Unload(false); }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::string* error) {
-    zip_t* z = OpenZip(path, error);
-    if (!z) return nullptr;
+    auto archive = BundleArchive::Open(path, error);
+    if (!archive) return nullptr;
+    BundleArchive& z = *archive;
     std::shared_ptr<AssetBundle> b(new AssetBundle());
-    b->zip_ = z;
+    b->archive_ = std::move(archive);
     b->filePath_ = path;
     auto fail = [&](const std::string& why) -> std::shared_ptr<AssetBundle> {
         if (error) *error = "Not a valid bundle file " + path + ": " + why;
         return nullptr;  // the bundle's destructor closes the archive
     };
-    zip_int64_t indexEntry = zip_name_locate(z, kBundleIndexEntry, 0);
-    if (indexEntry < 0) return fail("no bundle index");
+    auto indexEntry = z.Locate(kBundleIndexEntry);
+    if (!indexEntry) return fail("no bundle index");
     std::vector<uint8_t> bytes;
     std::string why;
-    if (!ReadIndex(z, indexEntry, bytes, &why)) return fail(why);
+    if (!z.Read(*indexEntry, bytes, &why)) return fail(why);
     nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("assets") || !j["assets"].is_array())
         return fail("malformed bundle index");
@@ -156,9 +109,9 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
         std::string p = a["path"].get<std::string>();
         auto type = ParseAssetType(a["type"].get<std::string>());
         if (!type || *type == AssetType::Any) return fail("asset " + p + " has an unknown type");
-        zip_int64_t zi = zip_name_locate(z, p.c_str(), 0);
-        if (zi < 0) return fail("asset " + p + " is listed but missing");
-        Entry e{p, Lower(p), Lower(NameOf(p)), *type, zi};
+        auto zi = z.Locate(p);
+        if (!zi) return fail("asset " + p + " is listed but missing");
+        Entry e{p, Lower(p), Lower(NameOf(p)), *type, *zi};
         if (b->byPath_.count(e.lowerPath)) return fail("asset " + p + " is listed twice");
         b->byPath_[e.lowerPath] = b->entries_.size();
         b->byName_[e.lowerName].push_back(b->entries_.size());
@@ -171,11 +124,11 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
 bool AssetBundle::VerifyFile(const std::string& path, std::string* error) {
     auto b = LoadFromFile(path, error);
     if (!b) return false;
-    zip_int64_t n = zip_get_num_entries(b->zip_, 0);
+    size_t n = b->archive_->Count();
     std::vector<uint8_t> buf;
-    for (zip_int64_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         std::string why;
-        if (!ReadIndex(b->zip_, i, buf, &why)) {
+        if (!b->archive_->Read(i, buf, &why)) {
             if (error) *error = "Not a valid bundle file " + path + ": " + why;
             return false;
         }
@@ -194,7 +147,7 @@ void AssetBundle::RegisterScenes() {
         if (!e) return std::nullopt;
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!ReadIndex(self->zip_, e->zipIndex, bytes, &error)) {
+        if (!self->archive_->Read(e->archiveIndex, bytes, &error)) {
             Debug::LogError("AssetBundle " + self->name_ + ": scene " + e->path + ": " + error);
             return std::nullopt;
         }
@@ -245,7 +198,7 @@ bool AssetBundle::ReadEntry(const std::string& path, std::vector<uint8_t>& out, 
         if (error) *error = "bundle " + name_ + " has no asset " + path;
         return false;
     }
-    return ReadIndex(zip_, e->zipIndex, out, error);
+    return archive_->Read(e->archiveIndex, out, error);
 }
 
 std::shared_ptr<Asset> AssetBundle::Decode(const Entry& e) {
@@ -255,7 +208,7 @@ std::shared_ptr<Asset> AssetBundle::Decode(const Entry& e) {
         Debug::LogError("AssetBundle " + name_ + ": cannot load " + e.path + ": " + why);
         return nullptr;
     };
-    if (!ReadIndex(zip_, e.zipIndex, bytes, &error)) return fail(error);
+    if (!archive_->Read(e.archiveIndex, bytes, &error)) return fail(error);
     auto a = std::make_shared<Asset>();
     a->path = e.path;
     a->name = NameOf(e.path);
@@ -344,10 +297,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
         templates_.clear();
         loaded_.clear();
     }
-    if (zip_) {
-        zip_discard(zip_);
-        zip_ = nullptr;
-    }
+    archive_.reset();
 }
 
 }  // namespace engine

@@ -16,8 +16,6 @@
 #include "engine/AsyncOperation.h"
 #include "engine/Object.h"
 
-typedef struct zip zip_t;
-
 namespace engine {
 
 class GameObject;
@@ -25,6 +23,7 @@ class TextAsset;
 class AudioClip;
 class Texture2D;
 class AssetBundleManifest;
+class BundleArchive;
 
 enum class AssetType { Any, TextAsset, GameObject, Scene, AudioClip, Texture2D, AssetBundleManifest };
 
@@ -102,7 +101,7 @@ public:
 
     const std::string& GetName() const { return name_; }
     const std::string& GetFilePath() const { return filePath_; }
-    bool IsUnloaded() const { return zip_ == nullptr; }
+    bool IsUnloaded() const { return archive_ == nullptr; }
 
     // Matches a full asset path or an asset name, both without regard to letter case.
     bool Contains(const std::string& path) const;
@@ -133,13 +132,13 @@ public:
     }
 
 private:
-    AssetBundle() = default;
+    AssetBundle();
     struct Entry {
         std::string path;
         std::string lowerPath;
         std::string lowerName;
         AssetType type;
-        int64_t zipIndex;
+        size_t archiveIndex;
     };
     const Entry* Find(const std::string& path, AssetType type) const;
     std::shared_ptr<Asset> Decode(const Entry& e);
@@ -147,7 +146,7 @@ private:
 
     std::string name_;
     std::string filePath_;
-    zip_t* zip_ = nullptr;
+    std::unique_ptr<BundleArchive> archive_;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, size_t> byPath_;   // lower-case path -> entry
     std::unordered_map<std::string, std::vector<size_t>> byName_;  // lower-case name -> entries

@@ -89,7 +89,8 @@ bool WriteBundle(const std::string& outPath, const std::string& bundleName,
             return fail("cannot add " + path);
         }
         // PNG is deflated already; below a few KiB the inflater's set-up costs more than it saves.
-        bool raw = store || AssetTypeForPath(path) == "Texture2D" || bytes.size() < kSmallEntry;
+        // The index is read at every open: stored, a bundle of stored assets opens without libzip.
+        bool raw = store || path == kIndexEntry || AssetTypeForPath(path) == "Texture2D" || bytes.size() < kSmallEntry;
         zip_set_file_compression(z, zip_uint64_t(idx), raw ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
         zip_file_set_mtime(z, zip_uint64_t(idx), kFixedTime, 0);
     }
