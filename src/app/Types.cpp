@@ -1,4 +1,5 @@
 #include "HostMain.h"
+#include "engine/BuiltinTypes.h"
 
 // Each system folder that is built names its component types for templates and scenes.
 #if __has_include("startup/Types.h")
@@ -53,6 +54,7 @@
 
 namespace app {
 void RegisterAllTypes() {
+    engine::RegisterBuiltinComponentTypes();
     VQ_REG_STARTUP
     VQ_REG_CONTENT
     VQ_REG_LUAHOST

@@ -34,7 +34,7 @@ std::shared_ptr<Texture2D> Texture2D::FromBytes(const std::string& name, const s
         return nullptr;
     }
     auto texture = std::make_shared<Texture2D>(0, 0);
-    texture->name_ = name;
+    texture->SetName(name);
     texture->image_ = std::move(*image);
     return texture;
 }
@@ -43,7 +43,7 @@ bool Texture2D::LoadImage(const std::vector<uint8_t>& bytes) {
     std::string why;
     auto image = Png::Decode(bytes, &why);
     if (!image) {
-        Debug::LogError(fmt::format("Texture2D \"{}\": LoadImage failed: {}", name_, why));
+        Debug::LogError(fmt::format("Texture2D \"{}\": LoadImage failed: {}", GetName(), why));
         return false;
     }
     image_ = std::move(*image);

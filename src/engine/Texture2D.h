@@ -9,10 +9,11 @@
 
 #include "engine/Image.h"
 #include "engine/Math.h"
+#include "engine/Texture.h"
 
 namespace engine {
 
-class Texture2D {
+class Texture2D final : public Texture {
 public:
     // Transparent black; a negative size counts as 0.
     Texture2D(int width, int height);
@@ -21,10 +22,8 @@ public:
     static std::shared_ptr<Texture2D> FromBytes(const std::string& name, const std::vector<uint8_t>& bytes,
                                                 std::string* error = nullptr);
 
-    const std::string& GetName() const { return name_; }
-    void SetName(const std::string& name) { name_ = name; }
-    int GetWidth() const { return image_.width; }
-    int GetHeight() const { return image_.height; }
+    int GetWidth() const override { return image_.width; }
+    int GetHeight() const override { return image_.height; }
     const Image& GetImage() const { return image_; }
 
     // Replaces size and pixels with a decoded PNG. Bad bytes are logged, return false and
@@ -41,10 +40,8 @@ public:
     int updateCount() const { return updateCount_; }
 
     template <class V> static void Describe(V& v) {
+        v.template Base<Texture>();
         v.template Constructor<int, int>();
-        v.Property("name", &Texture2D::GetName, &Texture2D::SetName);
-        v.Property("width", &Texture2D::GetWidth, nullptr);
-        v.Property("height", &Texture2D::GetHeight, nullptr);
         v.Property("updateCount", &Texture2D::updateCount, nullptr);
         v.Method("LoadImage", &Texture2D::LoadImage);
         v.Method("EncodeToPNG", &Texture2D::EncodeToPNG);
@@ -54,7 +51,6 @@ public:
     }
 
 private:
-    std::string name_;
     Image image_;
     int updateCount_ = 0;
 };

@@ -208,10 +208,12 @@ TEST(Reflection, DescriptionsOfTheServices) {
     EXPECT_EQ(NamesOf<Random>(), (std::multiset<std::string>{"Range", "Range", ".value", "InitState"}));
     auto screen = NamesOf<Screen>();
     for (auto name : {".width", ".height", ".dpi", "SetResolution"}) EXPECT_EQ(screen.count(name), 1u) << name;
+    // Texture2D takes its name and size from its base.
     auto texture = NamesOf<Texture2D>();
-    for (auto name : {"new", ".name", ".width", ".height", "LoadImage", "EncodeToPNG", "GetPixel", "SetPixel",
-                      "Apply"})
+    for (auto name : {"new", "LoadImage", "EncodeToPNG", "GetPixel", "SetPixel", "Apply"})
         EXPECT_EQ(texture.count(name), 1u) << name;
+    auto base = NamesOf<Texture>();
+    for (auto name : {".name", ".width", ".height"}) EXPECT_EQ(base.count(name), 1u) << name;
     EXPECT_EQ(NamesOf<AudioClip>(),
               (std::multiset<std::string>{".name", ".length", ".frequency", ".channels", ".samples"}));
 }

@@ -1,0 +1,22 @@
+#include "engine/BuiltinTypes.h"
+
+#include "engine/Camera.h"
+#include "engine/Collider.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/Renderer.h"
+#include "engine/SpriteRenderer.h"
+
+namespace engine {
+
+void RegisterBuiltinComponentTypes() {
+    static const bool done = [] {
+        ComponentRegistry::Register<Camera>("Camera");
+        ComponentRegistry::Register<BoxCollider>("BoxCollider");
+        ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+        ComponentRegistry::Register<SpriteRenderer>("SpriteRenderer");
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace engine
