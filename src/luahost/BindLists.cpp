@@ -32,7 +32,7 @@ std::vector<luabind::BindEntry> Ordered(std::vector<luabind::BindEntry> entries,
 const std::vector<std::string>& EngineOrder() {
     static const std::vector<std::string> order = {
         "Object", "Component", "Collider", "BoxCollider", "Bounds", "Caching", "Collision",
-        "ParticleCollisionEvent", "Color", "Color32", "GameObject", "Input", "KeyCode", "Material",
+        "EffectCollisionInfo", "Color", "Color32", "GameObject", "Input", "KeyCode", "Material",
         "Renderer", "MeshRenderer", "Behaviour", "MonoBehaviour", "PlayerPrefs", "Quaternion",
         "RaycastHit", "Rect", "Screen", "Sprite", "SpriteRenderer", "Texture", "Texture2D", "Time",
         "Transform", "Vector2", "Vector3", "Vector4", "Physics", "Camera", "AsyncOperation",

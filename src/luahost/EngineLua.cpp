@@ -1,15 +1,24 @@
 // The engine's types of "BindUnity", under their plain names. The engine knows nothing of Lua,
 // so its registration lives here.
+#include "engine/AnimationCurve.h"
 #include "engine/Application.h"
 #include "engine/AsyncOperation.h"
 #include "engine/BundleCache.h"
+#include "engine/Camera.h"
+#include "engine/Collider.h"
+#include "engine/Collision.h"
 #include "engine/Debug.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Material.h"
 #include "engine/Math.h"
+#include "engine/Physics.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Renderer.h"
 #include "engine/Screen.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/Texture2D.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
@@ -53,26 +62,40 @@ std::vector<luabind::BindEntry> EngineBindings() {
     return {
         Bind<engine::Object>("Object"),
         Bind<engine::Component>("Component"),
+        Bind<engine::Collider>("Collider"),
+        Bind<engine::BoxCollider>("BoxCollider"),
         Bind<engine::Bounds>("Bounds"),
         Bind<engine::BundleCache>("Caching"),
+        Bind<engine::Collision>("Collision"),
+        Bind<engine::EffectCollisionInfo>("EffectCollisionInfo"),
         Bind<engine::Color>("Color"),
         Bind<engine::Color32>("Color32"),
         Bind<engine::GameObject>("GameObject"),
         Bind<engine::Input>("Input"),
         Bind<engine::KeyCode>("KeyCode"),
+        Bind<engine::Material>("Material"),
+        Bind<engine::Renderer>("Renderer"),
+        Bind<engine::MeshRenderer>("MeshRenderer"),
         Bind<engine::Behaviour>("Behaviour"),
         Bind<engine::MonoBehaviour>("MonoBehaviour"),
         Bind<engine::PlayerPrefs>("PlayerPrefs"),
         Bind<engine::Quaternion>("Quaternion"),
+        Bind<engine::RaycastHit>("RaycastHit"),
         Bind<engine::Rect>("Rect"),
         Bind<engine::Screen>("Screen"),
+        Bind<engine::Sprite>("Sprite"),
+        Bind<engine::SpriteRenderer>("SpriteRenderer"),
+        Bind<engine::Texture>("Texture"),
         Bind<engine::Texture2D>("Texture2D"),
         Bind<engine::Time>("Time"),
         Bind<engine::Transform>("Transform"),
         Bind<engine::Vector2>("Vector2"),
         Bind<engine::Vector3>("Vector3"),
         Bind<engine::Vector4>("Vector4"),
+        Bind<engine::Physics>("Physics"),
+        Bind<engine::Camera>("Camera"),
         Bind<engine::AsyncOperation>("AsyncOperation"),
+        Bind<engine::AnimationCurve>("AnimationCurve"),
         Bind<engine::Application>("Application"),
         Bind<engine::Debug>("Debug"),
     };

@@ -58,7 +58,9 @@ TEST_F(RegistryTest, EveryListedClassThatExistsIsRegistered) {
                              "NetEngine.utils.AsynHttpRequest", "NetEngine.LogUtils", "NTCPListener",
                              "TextureAttacher", "Object", "Component", "GameObject", "Transform", "Vector3",
                              "Quaternion", "Color", "Time", "Screen", "Input", "KeyCode", "PlayerPrefs",
-                             "MonoBehaviour", "AsyncOperation", "Texture2D", "Caching", "Rect", "Bounds"})
+                             "MonoBehaviour", "AsyncOperation", "Texture2D", "Caching", "Rect", "Bounds", "Collider",
+                             "BoxCollider", "Collision", "EffectCollisionInfo", "Material", "Renderer", "MeshRenderer",
+                             "RaycastHit", "Sprite", "SpriteRenderer", "Texture", "Physics", "Camera", "AnimationCurve"})
         EXPECT_TRUE(listed(name)) << name;
     // Every entry is reachable from Lua under its dotted name once set up.
     for (const auto& e : all) {

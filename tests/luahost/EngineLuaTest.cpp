@@ -1,0 +1,57 @@
+// The render and physics types as Lua code uses them.
+#include "LuaHostFixture.h"
+#include "engine/BuiltinTypes.h"
+#include "engine/Screen.h"
+
+namespace luahosttest {
+namespace {
+
+class EngineLuaTest : public LuaHostTest {
+protected:
+    EngineLuaTest() { engine::RegisterBuiltinComponentTypes(); }
+};
+
+TEST_F(EngineLuaTest, RaycastHitComesBackAsAFurtherResult) {
+    Launch({"game"});
+    ASSERT_TRUE(Lua().DoString(R"(
+        local go = GameObject.Find('Launcher')
+        local box = go:AddComponent('BoxCollider')
+        go.transform.position = Vector3(0, 0, 5)
+        local ok, hit = Physics.Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1))
+        __r = tostring(ok) .. ' ' .. hit.distance .. ' ' .. hit.collider.gameObject.name
+        __miss = tostring(Physics.Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), nil, 2))
+    )"));
+    EXPECT_EQ(Lua().GetGlobal("__r").As<std::string>(), "true 4.5 Launcher");
+    EXPECT_EQ(Lua().GetGlobal("__miss").As<std::string>(), "false");
+}
+
+TEST_F(EngineLuaTest, MaterialsCurvesAndCameras) {
+    engine::FrameBuffer::Resize(1920, 1080);
+    Launch({"game"});
+    ASSERT_TRUE(Lua().DoString(R"(
+        local go = GameObject.Find('Launcher')
+        local r = go:AddComponent('MeshRenderer')
+        local shared = Material('Unlit/Foo')
+        shared:SetFloat('_Shiness', 0.25)
+        r.sharedMaterial = shared
+        r.material:SetFloat('_Shiness', 1)
+        local copy = Material(shared)
+        copy:SetTexture('_MainTex', Texture2D(2, 2))
+        __mat = shared:GetFloat('_Shiness') .. ' ' .. r.sharedMaterial:GetFloat('_Shiness') .. ' ' ..
+                copy.mainTexture.width
+        __curve = AnimationCurve.Linear(0, 0, 1, 10):Evaluate(0.25)
+        local cam = go:AddComponent('Camera')
+        go.tag = 'MainCamera'
+        local p = Camera.main:WorldToScreenPoint(Vector3(0, 0, 10))
+        __cam = p.x .. ' ' .. p.y
+    )"));
+    EXPECT_EQ(Lua().GetGlobal("__mat").As<std::string>(), "0.25 1 2");
+    EXPECT_EQ(Lua().GetGlobal("__curve").As<double>(), 2.5);
+    EXPECT_EQ(Lua().GetGlobal("__cam").As<std::string>(), "960 540");
+    // A wrong argument is a Lua error, not a crash.
+    EXPECT_FALSE(Lua().DoString("Material('x'):SetFloat(1)"));
+    EXPECT_FALSE(Lua().DoString("Physics.Raycast('ray')"));
+}
+
+}  // namespace
+}  // namespace luahosttest
