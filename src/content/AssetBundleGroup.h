@@ -51,16 +51,15 @@ public:
         // the result (the manifest) can still turn it into a failure and every handler sees that.
         std::function<void(Request&, std::any& value, bool& success)> beforeDone;
 
-        // Lua sees value, progress, userValue, isDone, success, keepWaiting and sets onDone.
+        // Lua sees value, progress, userValue, isDone, success, keepWaiting and sets onDone;
+        // value and onDone need Lua's own conversions and are added where the class registers.
         template <class V> static void Describe(V& v) {
             v.template Constructor<>();
-            v.Property("value", &Request::value, nullptr);
             v.Property("progress", &Request::GetProgress, nullptr);
             v.Property("userValue", &Request::GetUserValue, nullptr);
             v.Property("isDone", &Request::GetIsDone, nullptr);
             v.Property("success", &Request::GetSuccess, nullptr);
             v.Property("keepWaiting", &Request::keepWaiting, nullptr);
-            v.Field("onDone", &Request::onDone);
         }
         float GetProgress() const { return progress; }
         const std::string& GetUserValue() const { return userValue; }
@@ -142,7 +141,12 @@ public:
         v.Method("UnloadBundle", &AssetBundleGroup::UnloadBundle);
         v.Method("UnloadAll", &AssetBundleGroup::UnloadAll);
         v.Method("LoadAllAssets", &AssetBundleGroup::LoadAllAssets);
-        v.Method("Contains", &AssetBundleGroup::Contains);
+        // Lua receives the flag and the bundle name as two results.
+        v.Method("Contains", [](AssetBundleGroup& g, const std::string& filepath, std::string& bundleName) {
+            auto [found, name] = g.Contains(filepath);
+            bundleName = name;
+            return found;
+        });
         v.Property("manifestLoader", &AssetBundleGroup::manifestLoader, nullptr);
         v.Property("manifestName", &AssetBundleGroup::manifestName, nullptr);
         v.Property("loadedBundleNames", &AssetBundleGroup::loadedBundleNames, nullptr);

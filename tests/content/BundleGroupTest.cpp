@@ -132,6 +132,26 @@ TEST_F(BundleGroupTest, ManifestBundleWithoutManifestFailsItsRequestForEveryHand
     EXPECT_EQ(Names(g->GetAllBundleLoaders()), before);
 }
 
+TEST_F(BundleGroupTest, CorruptManifestFailsAndALaterManifestStillLoads) {
+    auto* g = LoadGroup();
+    ServeManifest("{\"bundles\": [");
+    g->manifestLoader()->UpdateVersion(5);
+    auto bad = g->LoadManifest(std::nullopt, -1);
+    ASSERT_TRUE(Wait(bad));
+    EXPECT_FALSE(bad->success);
+    EXPECT_FALSE(bad->userValue.empty());
+    EXPECT_FALSE(g->manifestLoader()->isLoaded()) << "closed on every path, so the next read can start";
+
+    engine::AssetBundleManifest next;
+    next.Add("guild", HashOf("guild"));
+    ServeManifest(next.ToJson().dump());
+    g->manifestLoader()->UpdateVersion(6);
+    auto good = g->LoadManifest(std::nullopt, -1);
+    ASSERT_TRUE(Wait(good));
+    EXPECT_TRUE(good->success) << good->userValue;
+    EXPECT_EQ(Names(g->GetAllBundleLoaders()), Urls{"guild"});
+}
+
 TEST_F(BundleGroupTest, BulkRoutinesWithoutManifestFail) {
     auto* g = AssetBundleGroup::CreateManager("Bundles");
     struct Case {

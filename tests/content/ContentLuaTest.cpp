@@ -1,0 +1,88 @@
+#include "content/ContentFixture.h"
+#include "content/ContentLua.h"
+#include "content/SceneLoader.h"
+#include "luabind/Luabind.h"
+
+namespace contenttest {
+namespace {
+
+using content::AssetBundleGroup;
+using Request = AssetBundleGroup::Request;
+
+// The content classes registered on a real Lua state, as the set-up registers them.
+class ContentLuaTest : public ContentTest {
+protected:
+    ContentLuaTest() {
+        for (auto& e : content::LuaBindings()) e.registrar(lua.L());
+    }
+    std::string Eval(const std::string& expr) {
+        EXPECT_TRUE(lua.DoString("__r = tostring(" + expr + ")")) << expr;
+        auto r = lua.GetGlobal("__r").As<std::string>();
+        return r ? *r : "<none>";
+    }
+    luabind::State lua;
+};
+
+TEST_F(ContentLuaTest, LuaHandlersOnARequestRunWithItsValue) {
+    auto r = std::make_shared<Request>();
+    std::vector<std::string> order;
+    r->onDone.push_back([&](const std::any&) { order.push_back("host"); });
+    lua.SetGlobal("req", r);
+    ASSERT_TRUE(lua.DoString(R"(
+        seen = {}
+        local function a(v) seen[#seen + 1] = 'a:' .. tostring(v) end
+        local function b(v) seen[#seen + 1] = 'b' end
+        req.onDone = {'+=', a}
+        req.onDone = {'+=', b}
+        req.onDone = {'-=', b}
+    )"));
+    EXPECT_EQ(Eval("req.isDone"), "false");
+    EXPECT_EQ(Eval("req.keepWaiting"), "true");
+    r->NotifyDone(std::any(std::string("text")), true);
+    EXPECT_EQ(Eval("table.concat(seen, ',')"), "a:text");
+    EXPECT_EQ(order, std::vector<std::string>{"host"}) << "a Lua handler added with += keeps the host's";
+    EXPECT_EQ(Eval("req.value"), "text");
+    EXPECT_EQ(Eval("req.success"), "true");
+    EXPECT_EQ(Eval("req.progress"), "1");
+
+    // Plain assignment replaces the chain, as it does for any callback field.
+    auto next = std::make_shared<Request>();
+    next->onDone.push_back([&](const std::any&) { order.push_back("replaced"); });
+    lua.SetGlobal("req2", next);
+    ASSERT_TRUE(lua.DoString("req2.onDone = function(v) got = v == nil end"));
+    next->NotifyDone({}, false);
+    EXPECT_EQ(Eval("got"), "true");
+    EXPECT_EQ(order.size(), 1u);
+    EXPECT_EQ(Eval("AssetBundleGroup.Request.New().isDone"), "false");
+}
+
+TEST_F(ContentLuaTest, BundleAndSceneLoaderValuesReachLua) {
+    auto loader = std::make_shared<content::AssetBundleLoader>("guild", HashOf("guild"),
+                                                               std::vector<std::string>{Remote("guild")});
+    lua.SetGlobal("loader", loader);
+    ASSERT_TRUE(lua.DoString("req = loader:LoadAsync() req.onDone = function(b) bundle = b end"));
+    auto r = lua.GetGlobal("req").As<std::shared_ptr<Request>>();
+    ASSERT_TRUE(r && *r);
+    ASSERT_TRUE(Wait(*r));
+    EXPECT_EQ(Eval("bundle ~= nil and bundle == req.value"), "true");
+    EXPECT_EQ(Eval("loader.isLoaded and loader:Contains('ship_01')"), "true");
+}
+
+TEST_F(ContentLuaTest, GroupContainsGivesTheFlagAndTheBundleName) {
+    auto* g = LoadGroup();
+    ASSERT_TRUE(Wait(g->GetBundleLoader("guild")->LoadAsync()));
+    for (const auto& l : g->GetAllBundleLoaders())
+        if (l->name() != "guild") g->UnloadBundle(l->name(), true);
+    // Only guild is loaded, and it comes second: the walk raises at the unloaded first loader.
+    lua.SetGlobal("g", engine::Handle<AssetBundleGroup>(g).Get());
+    EXPECT_FALSE(lua.DoString("g:Contains('ship_01')"));
+    g->UnloadBundle("guild", true);
+    ASSERT_TRUE(Wait(g->GetBundleLoader("data_csv")->LoadAsync()));
+    EXPECT_EQ(Eval("select('#', g:Contains('hero'))"), "2");
+    ASSERT_TRUE(lua.DoString("found, name = g:Contains('hero')"));
+    EXPECT_EQ(Eval("found"), "true");
+    EXPECT_EQ(Eval("name"), "data_csv");
+}
+
+}  // namespace
+}  // namespace contenttest
