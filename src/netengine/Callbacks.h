@@ -14,6 +14,7 @@ namespace netengine {
 
 #define VQ_NET_CALLBACK(Name, ...)                       \
     struct Name : std::function<void(__VA_ARGS__)> {      \
+        using Function = std::function<void(__VA_ARGS__)>; \
         using std::function<void(__VA_ARGS__)>::function; \
         Name() = default;                                 \
     }

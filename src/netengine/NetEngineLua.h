@@ -1,5 +1,6 @@
 #pragma once
-// This folder's part of the Lua registrar lists; the app hands it to the Lua host at start-up.
+// This folder's part of the Lua registrar lists; RegisterComponentTypes (Types.h), which the app
+// calls at start-up, hands it to the Lua host.
 #include <vector>
 
 #include "luabind/BindEntry.h"

@@ -1,0 +1,214 @@
+// The Lua-visible network classes, by their script names and members, on a real Lua state,
+// and one real round trip driven from Lua: a loopback server, Lua `send` with a Lua function
+// that the pump calls on the main thread with (true, payload, index).
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "NetTestSupport.h"
+#include "engine/Clock.h"
+#include "engine/Debug.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/Engine.h"
+#include "luahost/BindLists.h"
+#include "luabind/Luabind.h"
+#include "netengine/ChannelMainWorker.h"
+#include "netengine/NetEngineLua.h"
+#include "netengine/NetEngineWrapper.h"
+#include "netengine/Types.h"
+#include "netengine/UnityThreadRunner.h"
+
+using namespace netengine;
+
+namespace {
+
+std::thread::id mainThreadId;
+
+// Lua global `onMain()`: whether the calling thread is the test's main thread.
+int OnMain(lua_State* L) {
+    lua_pushboolean(L, std::this_thread::get_id() == mainThreadId);
+    return 1;
+}
+
+class LuaApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Debug::SetEcho(false);
+        mainThreadId = std::this_thread::get_id();
+        ChannelMainWorker::delayPeriod.store(50);
+        clock = std::make_shared<engine::ManualClock>();
+        eng = std::make_unique<engine::Engine>(engine::AppInfo{}, clock);
+        UnityThreadRunner::InitilizeInstance();
+        lua = std::make_unique<luabind::State>();
+        for (auto& e : LuaBindings()) e.registrar(lua->L());
+        lua_register(lua->L(), "onMain", &OnMain);
+    }
+    void TearDown() override {
+        NetEngineWrapper::shutdown();
+        lua.reset();
+        eng.reset();
+        ChannelMainWorker::delayPeriod.store(3000);
+        engine::Debug::SetEcho(true);
+    }
+
+    std::string Run(const std::string& code) {
+        lua_State* L = lua->L();
+        int top = lua_gettop(L);
+        std::string err;
+        if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0)
+            err = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+        lua_settop(L, top);
+        return err;
+    }
+    std::string Eval(const std::string& expr) {
+        EXPECT_EQ(Run("__r = tostring(" + expr + ")"), "") << expr;
+        return lua->GetGlobal("__r").As<std::string>().value_or("?");
+    }
+    bool StepUntil(const std::string& luaCond, int timeoutMs = 5000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            clock->Advance(1.0 / 30);
+            eng->Step();
+            if (Eval(luaCond) == "true") return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::shared_ptr<engine::ManualClock> clock;
+    std::unique_ptr<engine::Engine> eng;
+    std::unique_ptr<luabind::State> lua;
+};
+
+TEST_F(LuaApiTest, ClassesAndMembersUnderThePartsNames) {
+    EXPECT_EQ(Run(R"lua(
+        local function has(t, names)
+            for _, n in ipairs(names) do
+                assert(t[n] ~= nil, "missing member " .. n)
+            end
+        end
+        local W = NetEngine.io.NetEngineWrapper
+        local e = W.New("127.0.0.1", 1, 3)
+        has(e, {"getTask", "start", "disconnect", "stop", "sendRoomMsg", "cancel", "isPending", "send",
+                "publish", "subscribe", "unsubscribe", "registOnChannelLogon", "registOnChannelOpen",
+                "registOnChannelClosed", "registOnChannelRecv", "registOnRcvRoomMsg", "registOnFailed",
+                "registOnPong", "isConnected", "setMaxErrCnt", "addErrorCnt", "getErrorCnt", "getLogonData",
+                "getLogonResponse", "getHost", "getPort"})
+        has(W, {"shutdown", "getSystemTime"})
+        assert(e:getHost() == "127.0.0.1" and e:getPort() == 1)
+        assert(e:isConnected() == false)
+        assert(e:getTask() == nil)
+        assert(e:addErrorCnt() == false and e:addErrorCnt() == false and e:addErrorCnt() == true)
+        assert(e:getErrorCnt() == 0)
+        assert(type(W.getSystemTime()) == "number")
+        -- before the first logon nothing is sent
+        assert(e:send("op", "x", function() end) == 0)
+
+        local B = NetEngine.BinUtils
+        assert(B.New() ~= nil)
+        has(B, {"toBytes", "fromBytes", "ntohs", "ntohi", "ntohl", "htons", "htoni", "htonl", "toByteArray",
+                "toLongValue", "toIntValue", "getSimpleHex", "getHex", "UnixTimeNow"})
+        assert(B.toIntValue(B.toByteArray(258)) == 258)
+        assert(B.toIntValue(B.toByteArray(258), 0) == 258)
+        assert(B.getSimpleHex("\10\255") == " 0a ff")
+        assert(B.fromBytes(B.toBytes("abc")) == "abc")
+
+        local H = NetEngine.utils.AsynHttpRequest
+        has(H.New("127.0.0.1", 1), {"request"})
+
+        local L = NetEngine.LogUtils
+        assert(L.New() ~= nil)
+        has(L, {"setLogger", "setLoggerEmpty", "getLogger"})
+
+        local R = UnityThreadRunner
+        has(R, {"Run", "Instance"})
+        has(R.Instance, {"registTaskProductor", "unregistTaskProductor", "pauseTask", "resumeTask"})
+        local ok, err = pcall(R.Run, function() end)
+        assert(not ok and tostring(err):find("This api can not be called in unity thread", 1, true), tostring(err))
+
+        local N = NTCPListener
+        has(N.New(), {"Start"})
+    )lua"),
+              "");
+    // Not visible to Lua: the channel's pause, the pump's class constructor.
+    EXPECT_EQ(Eval("NetEngine.io.NetEngineWrapper.New('127.0.0.1', 1, 3).pause"), "nil");
+    EXPECT_EQ(Eval("UnityThreadRunner.New"), "nil");
+}
+
+// What the app calls at start-up puts the six classes into the program's list, in the Part's order.
+TEST_F(LuaApiTest, StartUpHandsTheClassesToTheLuaHost) {
+    netengine::RegisterComponentTypes();
+    EXPECT_NE(engine::ComponentRegistry::Find("UnityThreadRunner"), nullptr);
+    std::vector<std::string> names;
+    for (auto& e : luahost::BindList("BindCustom"))
+        if (e.name.rfind("NetEngine.", 0) == 0 || e.name == "UnityThreadRunner" || e.name == "NTCPListener")
+            names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"NTCPListener", "NetEngine.io.NetEngineWrapper", "NetEngine.BinUtils",
+                                               "NetEngine.utils.AsynHttpRequest", "UnityThreadRunner",
+                                               "NetEngine.LogUtils"}));
+}
+
+TEST_F(LuaApiTest, PumpPauseAndProducersFromLua) {
+    EXPECT_EQ(Run(R"lua(
+        e = NetEngine.io.NetEngineWrapper.New("127.0.0.1", 1, 3)
+        local r = UnityThreadRunner.Instance
+        r:unregistTaskProductor(e)
+        r:registTaskProductor(e)
+        r:pauseTask()
+        r:resumeTask()
+    )lua"),
+              "");
+}
+
+TEST_F(LuaApiTest, RoundTripThroughTheLuaApi) {
+    nettest::Server server;
+    lua->SetGlobal("port", server.port());
+    ASSERT_EQ(Run(R"lua(
+        e = NetEngine.io.NetEngineWrapper.New("127.0.0.1", port, 3)
+        e:registOnChannelLogon(function(userId, data) logon = {userId, NetEngine.BinUtils.fromBytes(data), onMain()} end)
+        e:start("hello")
+    )lua"),
+              "");
+    std::unique_ptr<nettest::Peer> peer;
+    std::optional<nettest::Frame> logonFrame;
+    std::thread srv([&] {
+        peer = server.Accept();
+        if (peer) logonFrame = peer->AcceptLogon(42, nettest::B("welcome"));
+    });
+    ASSERT_TRUE(StepUntil("logon ~= nil"));
+    srv.join();
+    ASSERT_TRUE(logonFrame);
+    EXPECT_EQ(logonFrame->type, 0);
+    EXPECT_EQ(nettest::S(logonFrame->payload), "hello");
+    EXPECT_EQ(Eval("logon[1]"), "42");
+    EXPECT_EQ(Eval("logon[2]"), "welcome");
+    EXPECT_EQ(Eval("logon[3]"), "true");
+    EXPECT_EQ(Eval("e:getLogonResponse()"), "welcome");
+    EXPECT_EQ(Eval("e:isConnected()"), "true");
+
+    ASSERT_EQ(Run(R"lua(
+        idx = e:send("op\195\169", "ping", function(done, raw, index)
+            answer = {done, NetEngine.BinUtils.fromBytes(raw), index, onMain()}
+        end)
+    )lua"),
+              "");
+    EXPECT_EQ(Eval("idx"), "1");
+    auto req = peer->ReadFrame();
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->type, 16);
+    EXPECT_EQ(req->userId, 42);
+    EXPECT_EQ(req->msgIdx, 1);
+    // Op-code text as ISO-8859-1 (U+00E9, two bytes of UTF-8 in Lua, is one byte), then the message.
+    Bytes op = {'o', 'p', 0xE9};
+    EXPECT_EQ(req->payload, nettest::OpPayload(op, nettest::B("ping")));
+    peer->SendFrame(17, 42, req->msgIdx, nettest::B("pong"));
+
+    ASSERT_TRUE(StepUntil("answer ~= nil"));
+    EXPECT_EQ(Eval("answer[1]"), "true");
+    EXPECT_EQ(Eval("answer[2]"), "pong");
+    EXPECT_EQ(Eval("answer[3]"), "1");
+    EXPECT_EQ(Eval("answer[4]"), "true");
+    EXPECT_EQ(Eval("e:isPending(1)"), "false");
+}
+
+}  // namespace
