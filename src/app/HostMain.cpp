@@ -131,6 +131,7 @@ int RunHost(const HostOptions& options) {
     std::string first = manifest["scenes"][0].get<std::string>();
     try {
         engine::SceneManager::LoadSceneNow(first);
+        AfterFirstScene();
     } catch (const std::exception& e) {
         engine::PlayerPrefs::Close();
         return Fail(e.what());

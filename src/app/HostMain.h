@@ -12,5 +12,6 @@ struct HostOptions {
 // Exit codes: 0 after a clean quit, 2 for a bad command line or app folder.
 int RunHost(const HostOptions& options);
 void RegisterAllTypes();
+void AfterFirstScene();
 
 }  // namespace app
