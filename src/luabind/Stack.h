@@ -41,6 +41,7 @@ template <class E, class A> struct IsSpecial<std::vector<E, A>> : std::true_type
 template <class T> struct IsSpecial<std::optional<T>> : std::true_type {};
 template <class T> struct IsSpecial<std::shared_ptr<T>> : std::true_type {};
 template <class S> struct IsSpecial<std::function<S>> : std::true_type {};
+template <class T> struct IsSpecial<engine::Handle<T>> : std::true_type {};
 
 // A described or registered class passed as an object (not a value with its own conversion).
 template <class T>
@@ -345,6 +346,15 @@ template <class T> struct Stack<std::shared_ptr<T>> {
             PushReference(L, ptr, key, cls, nullptr, std::move(owner));
         }
     }
+};
+
+// A weak engine reference is the object itself to Lua: nil once the object is gone.
+template <class T> struct Stack<engine::Handle<T>> {
+    using Storage = engine::Handle<T>;
+    static engine::Handle<T> Get(lua_State* L, int idx) { return Stack<T*>::Get(L, idx); }
+    static bool Is(lua_State* L, int idx) { return Stack<T*>::Is(L, idx); }
+    static engine::Handle<T>& Ref(engine::Handle<T>& s) { return s; }
+    static void Push(lua_State* L, const engine::Handle<T>& h) { PushObject(L, h.Get()); }
 };
 
 template <class T> struct Stack<std::optional<T>> {

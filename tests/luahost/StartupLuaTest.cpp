@@ -1,0 +1,100 @@
+// The frame dispatcher and the host utilities as Lua reaches them, on a launched host.
+#include "LuaHostFixture.h"
+#include "startup/DontDestroyObject.h"
+#include "startup/MonoBehaviourDelegate.h"
+#include "startup/OneInstance.h"
+#include "startup/Types.h"
+
+namespace luahosttest {
+namespace {
+
+class StartupLuaTest : public LuaHostTest {
+protected:
+    StartupLuaTest() { startup::RegisterComponentTypes(); }
+    ~StartupLuaTest() override {
+        startup::DontDestroyObject::objects.clear();
+        startup::OneInstance::dict.clear();
+    }
+};
+
+TEST_F(StartupLuaTest, LuaActionsRunOnLaterFrames) {
+    Launch({"game"});
+    ASSERT_TRUE(Lua().DoString(R"(
+        ticks, fired = 0, {}
+        MonoBehaviourDelegate.SetUpdate("tick", function() ticks = ticks + 1 end)
+        MonoBehaviourDelegate.SetDelayAction("later", function() fired[#fired + 1] = "later" end, 0.5)
+        MonoBehaviourDelegate.SetRealTimeDelayAction("real", function() fired[#fired + 1] = "real" end, 0)
+    )"));
+    EXPECT_EQ(Eval("ticks"), "0");  // queued for the next frame step
+    EXPECT_EQ(Eval("#fired"), "0");
+    Frame();
+    EXPECT_EQ(Eval("ticks"), "1");
+    EXPECT_EQ(Eval("table.concat(fired, ',')"), "real");
+    Frame(0.3);
+    EXPECT_EQ(Eval("ticks"), "2");
+    EXPECT_EQ(Eval("table.concat(fired, ',')"), "real");
+    Frame(0.3);
+    EXPECT_EQ(Eval("table.concat(fired, ',')"), "real,later");
+    ASSERT_TRUE(Lua().DoString("MonoBehaviourDelegate.RemoveUpdate('tick')"));
+    Frames(2);
+    EXPECT_EQ(Eval("ticks"), "3");  // the removal took effect at the start of the next step
+    EXPECT_EQ(Eval("table.concat(fired, ',')"), "real,later");
+}
+
+TEST_F(StartupLuaTest, SurvivingObjectsAreReadAndReplacedFromLua) {
+    Launch({"game"});
+    ASSERT_TRUE(Lua().DoString("MonoBehaviourDelegate.SetUpdate('k', function() end)"));
+    auto* dispatcher = startup::MonoBehaviourDelegate::Existing();
+    ASSERT_NE(dispatcher, nullptr);
+    ASSERT_EQ(startup::DontDestroyObject::objects.size(), 1u);
+    // Each entry is the component itself, typed by its class, not an opaque reference.
+    EXPECT_EQ(Eval("DontDestroyObject.objects.Length"), "1");
+    EXPECT_EQ(Eval("DontDestroyObject.objects[0].gameObject.name"), "MonoBehaviourDelegate");
+    ASSERT_TRUE(Lua().DoString("kept = DontDestroyObject.objects[0]"));
+    ASSERT_TRUE(Lua().DoString("DontDestroyObject.objects = {}"));
+    EXPECT_TRUE(startup::DontDestroyObject::objects.empty());
+    ASSERT_TRUE(Lua().DoString("DontDestroyObject.objects = {kept, kept}"));
+    ASSERT_EQ(startup::DontDestroyObject::objects.size(), 2u);
+    EXPECT_EQ(startup::DontDestroyObject::objects[1].Get(), dispatcher);
+
+    // A destroyed entry reads as nil; DestroyAll empties the list.
+    ASSERT_TRUE(Lua().DoString("DontDestroyObject.DestroyAll()"));
+    Frame();
+    EXPECT_EQ(Eval("DontDestroyObject.objects.Length"), "0");
+    startup::DontDestroyObject::objects.emplace_back(dispatcher);
+    EXPECT_EQ(Eval("DontDestroyObject.objects[0]"), "nil");
+    EXPECT_EQ(Eval("kept == nil or not pcall(function() return kept.gameObject end)"), "true");
+}
+
+TEST_F(StartupLuaTest, OnlyTheListedMembersAreVisible) {
+    Launch({"game"});
+    struct Case {
+        std::string expr, type;
+    } cases[] = {
+        {"MonoBehaviourDelegate.SetUpdate", "function"},
+        {"MonoBehaviourDelegate.RemoveUpdate", "function"},
+        {"MonoBehaviourDelegate.SetDelayAction", "function"},
+        {"MonoBehaviourDelegate.SetRealTimeDelayAction", "function"},
+        {"MonoBehaviourDelegate.SetOnApplicationPause", "function"},
+        {"MonoBehaviourDelegate.SetBackClickAction", "function"},
+        {"MonoBehaviourDelegate.RemoveBackClickAction", "function"},
+        {"MonoBehaviourDelegate.DestroyAll", "function"},
+        {"MonoBehaviourDelegate.INSTANCE", "nil"},
+        {"MonoBehaviourDelegate.updateActionDict", "nil"},
+        {"DontDestroyObject.DestroyAll", "function"},
+        {"OneInstance.RemoveAll", "function"},
+        {"OneInstance.dict", "nil"},
+        {"ImageCapture.Capture", "function"},
+        {"LogOutput.Log", "function"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Eval("type(" + c.expr + ")"), c.type) << c.expr;
+    ASSERT_TRUE(Lua().DoString(R"(
+        holder = GameObject.Find("Launcher"):AddComponent("OneInstance")
+        holder.tagName = "hud"
+        LogOutput.Log("text", "file.log")
+    )"));
+    EXPECT_EQ(Eval("holder.tagName"), "hud");
+}
+
+}  // namespace
+}  // namespace luahosttest
