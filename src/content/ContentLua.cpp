@@ -1,5 +1,7 @@
 #include "content/ContentLua.h"
 
+#include "luabind/EngineAssets.h"
+
 #include <any>
 
 #include "content/AssetBundleGroup.h"

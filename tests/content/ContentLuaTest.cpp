@@ -84,5 +84,19 @@ TEST_F(ContentLuaTest, GroupContainsGivesTheFlagAndTheBundleName) {
     EXPECT_EQ(Eval("name"), "data_csv");
 }
 
+TEST_F(ContentLuaTest, LoadedAssetsReachLuaAsTheObjectsTheyHold) {
+    luabind::Class<engine::Object>(lua.L(), "Object");
+    luabind::Class<engine::GameObject>(lua.L(), "GameObject");
+    auto loader = std::make_shared<content::AssetBundleLoader>("guild", HashOf("guild"),
+                                                               std::vector<std::string>{Remote("guild")});
+    ASSERT_TRUE(Wait(loader->LoadAsync()));
+    lua.SetGlobal("loader", loader);
+    lua.SetGlobal("kTemplate", int(engine::AssetType::GameObject));
+    lua.SetGlobal("kAny", int(engine::AssetType::Any));
+    EXPECT_EQ(Eval("luabind.typeof(loader:LoadAsset('ship_01', kTemplate))"), "GameObject");
+    EXPECT_EQ(Eval("loader:LoadAsset('ship_01', kAny).name"), "ship_01");
+    EXPECT_EQ(Eval("loader:LoadAsset('no_such_asset', kAny)"), "nil");
+}
+
 }  // namespace
 }  // namespace contenttest
