@@ -7,6 +7,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/Material.h"
 #include "engine/Texture2D.h"
 #include "engine/Transform.h"
 
@@ -45,6 +46,11 @@ public:
         v.Method("RemoveAll", &MonoBehaviourAttacher::RemoveAll);
         v.Method("FindBehaviourByName", &MonoBehaviourAttacher::FindBehaviourByName);
     }
+};
+
+class MaterialAttacher : public Attacher<std::shared_ptr<engine::Material>> {
+public:
+    const char* TypeName() const override { return "MaterialAttacher"; }
 };
 
 class TextureAttacher : public Attacher<std::shared_ptr<engine::Texture2D>> {

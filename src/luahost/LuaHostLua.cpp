@@ -40,6 +40,7 @@ std::vector<luabind::BindEntry> LuaHostBindings() {
         }),
         Bind<LuaMonoBehaviour>("LuaMonoBehaviour"),
         Bind<LuaPluginUtil>("LuaPluginUtil"),
+        Bind<MaterialAttacher>("MaterialAttacher"),
         Bind<MonoBehaviourAttacher>("MonoBehaviourAttacher"),
         Bind<TextureAttacher>("TextureAttacher"),
         Bind<TransformAttacher>("TransformAttacher"),

@@ -18,7 +18,9 @@ void RegisterComponentTypes() {
     ComponentRegistry::Register<LuaMonoBehaviour>("LuaMonoBehaviour");
     ComponentRegistry::Register<LuaScript>("LuaScript");
     ComponentRegistry::Register<LuaCoroutine>("LuaCoroutine");
+    ComponentRegistry::Register<MaterialAttacher>("MaterialAttacher");
     ComponentRegistry::Register<MonoBehaviourAttacher>("MonoBehaviourAttacher");
+    ComponentRegistry::Register<TextureAttacher>("TextureAttacher");
     ComponentRegistry::Register<TransformAttacher>("TransformAttacher");
     ComponentRegistry::Register<ThriftTest>("ThriftTest");
 }

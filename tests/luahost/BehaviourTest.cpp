@@ -76,6 +76,47 @@ TEST_F(LuaHostTest, ExecuteWhenWaitsThenCalls) {
     EXPECT_NE(Eval("select(2, pcall(co.ExecuteWhen, co, 'soon', print, 1))"), "nil");
 }
 
+TEST_F(LuaHostTest, AttachersHoldTheirListsForLua) {
+    Launch({"game"});
+    engine::GameObject::Create("a");
+    auto* twin1 = engine::GameObject::Create("twin");
+    auto* twin2 = engine::GameObject::Create("twin");
+    luabind::LuaTable globals = Lua().Globals();
+    globals.Set("b", twin1);
+    globals.Set("c", twin2);
+    ASSERT_TRUE(Lua().DoString(R"(
+        local host = GameObject.Find("Launcher")
+        a = GameObject.Find("a")
+        ma = host:AddComponent("MaterialAttacher")
+        ma.behaviourList = {Material.New("Unlit"), Material.New("Sprite")}
+        ta = host:AddComponent("TransformAttacher")
+        ta.behaviourList = {a.transform, b.transform}
+        mb = host:AddComponent("MonoBehaviourAttacher")
+        ca, cb, cc = a:AddComponent("LuaCoroutine"), b:AddComponent("LuaCoroutine"), c:AddComponent("LuaCoroutine")
+        mb:AddBehaviour(ca) mb:AddBehaviour(cb) mb:AddBehaviour(cc) mb:AddBehaviour(ca)
+    )"));
+    struct Case {
+        std::string expr, value;
+    } cases[] = {
+        {"ma.behaviourArray.Length", "2"},
+        {"ma.behaviourArray[1].shaderName", "Sprite"},
+        {"ta.behaviourArray[0] == a.transform", "true"},
+        {"ta.behaviourArray ~= ta.behaviourArray", "true"},  // a new array each read
+        {"mb:FindBehaviourByName('twin') == cb", "true"},  // the earlier of two
+        {"mb:FindBehaviourByName('nobody')", "nil"},
+        {"mb.behaviourArray.Length", "4"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Eval(c.expr), c.value) << c.expr;
+    // Changing the array leaves the list alone; removal takes the first equal element.
+    ASSERT_TRUE(Lua().DoString("local arr = ta.behaviourArray arr[0] = b.transform"));
+    EXPECT_EQ(Eval("ta.behaviourArray[0] == a.transform"), "true");
+    ASSERT_TRUE(Lua().DoString("mb:RemoveBehaviour(ca) mb:RemoveBehaviour(GameObject.Find('Launcher'):AddComponent('LuaCoroutine'))"));
+    EXPECT_EQ(Eval("mb.behaviourArray.Length"), "3");
+    EXPECT_EQ(Eval("mb.behaviourArray[2] == ca"), "true");
+    ASSERT_TRUE(Lua().DoString("mb:RemoveAll()"));
+    EXPECT_EQ(Eval("mb.behaviourArray.Length"), "0");
+}
+
 TEST_F(LuaHostTest, LuaFunctionsBecomeTypedCallbacksOnce) {
     Launch({"game"});
     lua_State* L = luahost::LuaManager::L();
