@@ -94,6 +94,8 @@ TEST_F(LuaHostTest, ALaterLauncherRelaunchesOnlyWhenAsked) {
     EXPECT_EQ(Events(), "game:chunk,game:main");
     luahost::LuaLauncher::isToRelaunch = true;
     AddLauncher({"game"}, "Relaunch");
+    Frames(4, 0.02);  // set up already: straight to the 0.1 s wait, which has not passed
+    EXPECT_EQ(Events(), "game:chunk,game:main");
     ASSERT_TRUE(FramesUntil([&] { return Events() == "game:chunk,game:main,game:unload,game:chunk,game:main"; }, 60));
     EXPECT_FALSE(luahost::LuaLauncher::isToRelaunch);
 }

@@ -6,6 +6,7 @@
 #include "engine/ComponentRegistry.h"
 #include "luahost/BindLists.h"
 #include "luahost/ScriptVersion.h"
+#include "luahost/ThriftTest.h"
 #include "netengine/NetEngineLua.h"
 #include "startup/Types.h"
 
@@ -90,6 +91,23 @@ TEST_F(RegistryTest, SetUpLeavesTheMarkersAndTheNativeModules) {
     EXPECT_EQ(Eval("LuaManager.IsPluginEnvInited"), "true");
     EXPECT_EQ(Eval("type(LuaManager.L)"), "thread");
     EXPECT_EQ(Eval("LuaManager.Instance.mode == LuaRunMode.AssetBundle"), "true");
+}
+
+TEST_F(RegistryTest, ThriftTestRunsItsChunkOnARuntimeOfItsOwn) {
+    Launch({"game"});
+    dir.Write("app/Resources/lua_thrift_test.txt",
+              "ran = {preloaded = package.preload.libluabpack ~= nil, plugins = plugins ~= nil}\n"
+              "function main() ran.main = true end\n");
+    auto* t = engine::GameObject::Create("Thrift")->AddComponent<luahost::ThriftTest>();
+    ASSERT_TRUE(FramesUntil([&] { return t->Server() && t->Server()->GetState(); }, 5));
+    luabind::State& own = *t->Server()->GetState();
+    ASSERT_TRUE(FramesUntil([&] { return !own.GetGlobal("ran").IsNil(); }, 5));
+    auto ran = own.GetGlobal("ran").AsTable();
+    EXPECT_EQ(ran.Get<bool>("main"), true);
+    EXPECT_EQ(ran.Get<bool>("preloaded"), false);  // no native modules on this runtime
+    EXPECT_EQ(ran.Get<bool>("plugins"), false);     // nor the host's globals
+    EXPECT_NE(&own, &Lua());
+    EXPECT_EQ(Eval("ran"), "nil");
 }
 
 }  // namespace
