@@ -9,6 +9,7 @@
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
 #include "engine/Texture2D.h"
+#include "engine/Transform.h"  // GameObject's description
 #include "luabind/Stack.h"
 
 namespace luabind {

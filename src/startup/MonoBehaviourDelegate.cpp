@@ -61,9 +61,12 @@ void MonoBehaviourDelegate::RemoveBackClickAction(const std::string& key) {
 
 void MonoBehaviourDelegate::Replace(size_t index, Action action) {
     // The walk may be inside the old action right now: keep it alive until the walk ends.
-    auto& slot = updateActionDict[index].action;
-    if (walking_) replaced_.push_back(std::move(slot));
-    slot = std::make_unique<Action>(std::move(action));
+    if (index == running_) {
+        deferred_ = std::move(action);
+        hasDeferred_ = true;
+        return;
+    }
+    updateActionDict[index] = std::move(action);
 }
 
 void MonoBehaviourDelegate::EraseUpdate(const std::string& key) {
@@ -73,9 +76,11 @@ void MonoBehaviourDelegate::EraseUpdate(const std::string& key) {
     updateIndex_.erase(it);
     if (i + 1 != updateActionDict.size()) {
         updateActionDict[i] = std::move(updateActionDict.back());
-        updateIndex_[updateActionDict[i].key] = i;
+        updateActionKeys_[i] = std::move(updateActionKeys_.back());
+        updateIndex_[updateActionKeys_[i]] = i;
     }
     updateActionDict.pop_back();
+    updateActionKeys_.pop_back();
 }
 
 void MonoBehaviourDelegate::Step() {
@@ -90,27 +95,35 @@ void MonoBehaviourDelegate::Step() {
             Replace(it->second, std::move(add.action));
         } else {
             updateIndex_.emplace(add.name, updateActionDict.size());
-            updateActionDict.push_back({add.name, std::make_unique<Action>(std::move(add.action))});
+            updateActionDict.push_back(std::move(add.action));
+            updateActionKeys_.push_back(add.name);
         }
     }
     updateActionToAdd.clear();
 
     // 3. Per-frame actions. A failure ends the step here; the engine logs it.
     toRemove.clear();
-    walking_ = true;
     struct WalkEnd {
         MonoBehaviourDelegate* d;
+        void Settle() {
+            d->updateActionDict[d->running_] = std::move(d->deferred_);
+            d->deferred_ = nullptr;
+            d->hasDeferred_ = false;
+        }
         ~WalkEnd() {
-            d->walking_ = false;
-            d->replaced_.clear();
+            if (d->hasDeferred_) Settle();  // the action threw after replacing itself
+            d->running_ = SIZE_MAX;
         }
     } walkEnd{this};
     for (size_t i = 0; i < updateActionDict.size(); ++i) {
-        Action* a = updateActionDict[i].action.get();
-        if (a && *a)
-            (*a)();
-        else
-            toRemove.push_back(updateActionDict[i].key);
+        if (updateActionDict[i]) {
+            running_ = i;
+            updateActionDict[i]();
+            if (hasDeferred_) walkEnd.Settle();
+            running_ = SIZE_MAX;
+        } else {
+            toRemove.push_back(updateActionKeys_[i]);
+        }
     }
 
     // 4.

@@ -63,12 +63,6 @@ protected:
 
 private:
     // The per-frame table keeps its entries contiguous for the walk; the index finds a key.
-    // Each action sits at a fixed heap address, so that replacing an entry from inside its own
-    // action never moves the running callable.
-    struct Entry {
-        std::string key;
-        std::unique_ptr<Action> action;
-    };
     using DelayTable = std::unordered_map<std::string, DelayAction>;
 
     void Replace(size_t index, Action action);
@@ -77,7 +71,10 @@ private:
 
     static engine::Handle<MonoBehaviourDelegate> _instance;
 
-    std::vector<Entry> updateActionDict;
+    // The per-frame table as parallel arrays, so that the walk reads actions back to back;
+    // the index finds a key's slot.
+    std::vector<Action> updateActionDict;
+    std::vector<std::string> updateActionKeys_;
     std::unordered_map<std::string, size_t> updateIndex_;
     std::vector<std::string> updateActionToRemove;
     std::vector<UpdateAction> updateActionToAdd;
@@ -89,9 +86,11 @@ private:
     std::vector<DelayAction> toInvoke;
     std::unordered_map<std::string, PauseAction> onApplicationPauseActionDict;
 
-    // Actions replaced while the walk may be running them; freed after the walk.
-    std::vector<std::unique_ptr<Action>> replaced_;
-    bool walking_ = false;
+    // The slot whose action is running during the walk. Replacing that action is deferred until
+    // it returns, so the running callable is never destroyed under itself.
+    size_t running_ = SIZE_MAX;
+    Action deferred_;
+    bool hasDeferred_ = false;
 };
 
 }  // namespace startup
