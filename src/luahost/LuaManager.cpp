@@ -195,10 +195,14 @@ std::optional<std::string> LuaManager::LoadFile(const std::string& fileName) {
     if (EndsWith(name, ".lua") || EndsWith(name, ".txt")) name.resize(name.size() - 4);
     if (StartsWith(name, "file://")) {
         std::string path = DotsToSlashes(name.substr(7)) + ".lua";
-        std::ifstream in(path, std::ios::binary);
+        std::error_code ec;
+        // A folder opens as a stream too, and would read as an empty chunk.
+        bool regular = std::filesystem::is_regular_file(path, ec);
+        std::ifstream in;
+        if (regular) in.open(path, std::ios::binary);
         std::ostringstream buf;
         if (in) buf << in.rdbuf();
-        if (!in || in.bad()) {
+        if (!regular || !in || in.bad()) {
             Debug::LogError("Can not read the Lua file " + path);
             return std::nullopt;
         }

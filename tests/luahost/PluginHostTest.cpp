@@ -13,6 +13,7 @@ TEST_F(LuaHostTest, ChunkNamesResolveByTheirForm) {
     dir.Write("app/Resources/a/b.txt", "resource a/b");
     dir.Write("app/Resources/x/lua.txt", "resource x/lua");
     dir.Write("local/cfg/debug.lua", "local cfg/debug");
+    std::filesystem::create_directories(dir.path() / "local" / "folder.lua");
     std::string local = "file://" + (dir.path() / "local").string() + "/cfg.debug";
     struct Case {
         std::string name;
@@ -24,6 +25,7 @@ TEST_F(LuaHostTest, ChunkNamesResolveByTheirForm) {
         {"a.b.lua", "resource a/b"},
         {"x.lua.txt", "resource x/lua"},
         {local, "local cfg/debug"},
+        {"file://" + (dir.path() / "local").string() + "/folder", std::nullopt},  // folder.lua is a folder
         {"plug://game", std::nullopt},
         {"plug://nomain/main.lua", std::nullopt},
         {"plug://game/absent", std::nullopt},
