@@ -149,5 +149,17 @@ TEST_F(LuaHostTest, FullPathsMapToPluginAndClass) {
     EXPECT_EQ(Eval("LuaPluginUtil.ExistFile('ui.main')"), "false");
 }
 
+TEST_F(LuaHostTest, AnEnvironmentThatDoesNotCompileStopsTheLaunch) {
+    dir.Write("app/Resources/LuaEnv/plugin.txt", "plugins = {\n");
+    PrepareGroup();
+    AddLauncher({"game", "second"});
+    ASSERT_TRUE(FramesUntil([&] { return CountLogged("Lua launch stopped") > 0; }, 60));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "LuaEnv/plugin.txt"));  // the compiler's message
+    Frames(5);
+    EXPECT_FALSE(luahost::LuaLauncher::isLaunched);
+    EXPECT_FALSE(LuaManager::IsPluginEnvInited());
+    for (const auto& e : log.Lines()) EXPECT_NE(e.text, "game");  // no launch began, not even its log line
+}
+
 }  // namespace
 }  // namespace luahosttest
