@@ -200,8 +200,11 @@ template <class Sig> struct Stack<std::function<Sig>> {
     using Storage = F;
     static F Get(lua_State* L, int idx) {
         int t = lua_type(L, idx);
-        if (t != LUA_TNIL && t != LUA_TNONE && t != LUA_TFUNCTION && t != LUA_TTABLE && t != LUA_TUSERDATA)
-            Mismatch(L, idx, "function");
+        if (t != LUA_TNIL && t != LUA_TNONE && t != LUA_TFUNCTION && t != LUA_TTABLE && t != LUA_TUSERDATA) {
+            ArgError e(idx, "function", TypeNameAt(L, idx));
+            e.text = "expect valid Delegate";
+            throw e;
+        }
         F out;
         checkDelegate(L, idx, out);  // a parameter takes the callback; the code is for fields
         return out;

@@ -586,6 +586,14 @@ void SetupDelegateClass(lua_State* L, ClassInfo* info, lua_CFunction call) {
 }
 
 void PushArgError(lua_State* L, const std::string& name, const ArgError& e) {
+    if (!e.text.empty()) {
+        if (e.index > 0)
+            lua_pushfstring(L, "bad argument #%d to '%s' (%s, got %s)", e.index, name.c_str(), e.text.c_str(),
+                            e.got.c_str());
+        else
+            lua_pushfstring(L, "bad value for '%s' (%s, got %s)", name.c_str(), e.text.c_str(), e.got.c_str());
+        return;
+    }
     if (e.index > 0)
         lua_pushfstring(L, "bad argument #%d to '%s' (%s expected, got %s)", e.index, name.c_str(),
                         e.expected.c_str(), e.got.c_str());

@@ -32,6 +32,8 @@ public:
     int index;
     std::string expected;
     std::string got;
+    // The system's own text for the refusal, used in place of "<expected> expected".
+    std::string text;
 };
 
 // Survives the state so that handles and bridged callbacks can tell it is gone.

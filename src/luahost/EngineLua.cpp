@@ -70,7 +70,14 @@ std::vector<luabind::BindEntry> EngineBindings() {
         Bind<engine::EffectCollisionInfo>("EffectCollisionInfo"),
         Bind<engine::Color>("Color"),
         Bind<engine::Color32>("Color32"),
-        Bind<engine::GameObject>("GameObject"),
+        // Scene objects are made by the engine, so the constructor is written out here.
+        Bind<engine::GameObject>("GameObject",
+                                 [](luabind::ClassBuilder<engine::GameObject>& c) {
+                                     c.StaticMethod("New", +[] { return engine::GameObject::Create(); });
+                                     c.StaticMethod("New", +[](const std::string& name) {
+                                         return engine::GameObject::Create(name);
+                                     });
+                                 }),
         Bind<engine::Input>("Input"),
         Bind<engine::KeyCode>("KeyCode"),
         Bind<engine::Material>("Material"),

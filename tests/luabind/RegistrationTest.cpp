@@ -134,7 +134,7 @@ TEST_F(Registration, WrongArgumentsNameTheMemberAndTheArgument) {
         const char* code;
         const char* error;
     } cases[] = {
-        {"Widget.SetUpdate('k', 5)", "bad argument #2 to 'SetUpdate' (function expected, got number)"},
+        {"Widget.SetUpdate('k', 5)", "bad argument #2 to 'SetUpdate' (expect valid Delegate, got number)"},
         {"Widget.New():TryParse(5)", "bad argument #2 to 'TryParse' (string expected, got number)"},
         {"Widget.New():Consume(Vec(), 'x')", "bad argument #2 to 'Consume' (Tracked expected, got Vec)"},
         {"Widget.New().Fire(nil, 1)", "bad argument #1 to 'Fire' (Widget expected, got nil)"},

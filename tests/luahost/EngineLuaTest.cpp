@@ -25,6 +25,19 @@ TEST_F(EngineLuaTest, RaycastHitComesBackAsAFurtherResult) {
     EXPECT_EQ(Lua().GetGlobal("__miss").As<std::string>(), "false");
 }
 
+TEST_F(EngineLuaTest, ScriptsCreateSceneObjects) {
+    Launch({"game"});
+    ASSERT_TRUE(Lua().DoString(R"(
+        local a = GameObject.New('Spawned')
+        local b = GameObject('Other')
+        local c = GameObject.New()
+        b.transform:SetParent(a.transform)
+        __r = a.name .. ' ' .. b.transform.parent.gameObject.name .. ' ' .. c.name
+    )"));
+    EXPECT_EQ(Lua().GetGlobal("__r").As<std::string>(), "Spawned Spawned New Game Object");
+    EXPECT_NE(engine::GameObject::Find("Spawned/Other"), nullptr);
+}
+
 TEST_F(EngineLuaTest, MaterialsCurvesAndCameras) {
     engine::FrameBuffer::Resize(1920, 1080);
     Launch({"game"});
