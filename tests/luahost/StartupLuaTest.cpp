@@ -58,10 +58,11 @@ TEST_F(StartupLuaTest, SurvivingObjectsAreReadAndReplacedFromLua) {
     EXPECT_EQ(startup::DontDestroyObject::objects[1].Get(), dispatcher);
 
     // A destroyed entry reads as nil; DestroyAll empties the list.
+    engine::Handle<startup::DontDestroyObject> stale(dispatcher);
     ASSERT_TRUE(Lua().DoString("DontDestroyObject.DestroyAll()"));
     Frame();
     EXPECT_EQ(Eval("DontDestroyObject.objects.Length"), "0");
-    startup::DontDestroyObject::objects.emplace_back(dispatcher);
+    startup::DontDestroyObject::objects.push_back(stale);
     EXPECT_EQ(Eval("DontDestroyObject.objects[0]"), "nil");
     EXPECT_EQ(Eval("kept == nil or not pcall(function() return kept.gameObject end)"), "true");
 }
