@@ -15,27 +15,23 @@ int main(int argc, char** argv) {
     app::HostOptions opt;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)name;
-            return argv[++i];
-        };
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (a == "--app") {
-            const char* v = value("--app");
+            const char* v = value();
             if (!v) return Usage("--app needs a folder");
             opt.appFolder = v;
         } else if (a == "--data") {
-            const char* v = value("--data");
+            const char* v = value();
             if (!v) return Usage("--data needs a folder");
             opt.dataFolder = v;
         } else if (a == "--frames") {
-            const char* v = value("--frames");
+            const char* v = value();
             char* end = nullptr;
             long n = v ? std::strtol(v, &end, 10) : -1;
             if (!v || *end || n < 0) return Usage("--frames needs a whole number of frames");
             opt.frames = n;
         } else if (a == "--help" || a == "-h") {
-            Usage("no app given");
+            std::printf("usage: vqhost --app DIR [--data DIR] [--frames N]\n");
             return 0;
         } else {
             return Usage(("unknown argument " + a).c_str());
