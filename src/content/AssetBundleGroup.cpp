@@ -1,4 +1,5 @@
 #include "content/AssetBundleGroup.h"
+#include "content/RequestGuard.h"
 
 #include <stdexcept>
 
@@ -20,16 +21,6 @@ std::string MainName(const std::string& name) {
     return dot == std::string::npos ? file : file.substr(0, dot);
 }
 
-// Completes a bulk request that its routine could not finish (the group was destroyed).
-struct CompleteOnExit {
-    std::shared_ptr<AssetBundleGroup::Request> req;
-    ~CompleteOnExit() {
-        if (req && !req->isDone) {
-            req->userValue = "bundle group destroyed before the load finished";
-            req->NotifyDone({}, false);
-        }
-    }
-};
 }  // namespace
 
 // ---- Request ----
@@ -286,7 +277,7 @@ std::shared_ptr<AssetBundleGroup::Request> AssetBundleGroup::StartBulk(Bulk kind
 }
 
 engine::Routine AssetBundleGroup::BulkRoutine(AssetBundleGroup* self, Bulk kind, std::shared_ptr<Request> req) {
-    CompleteOnExit guard{req};
+    CompleteOnExit guard{req, "bundle group destroyed before the load finished"};
     if (!self->_manifestWrapper) {
         Debug::LogError(kind == Bulk::LoadAll ? "Manifest is null!! Try load manifest first" : "Manifest is null, Upgrade failed!");
         req->NotifyDone({}, false);

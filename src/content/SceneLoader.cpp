@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "content/AssetBundleLoader.h"
+#include "content/RequestGuard.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 
@@ -49,6 +50,7 @@ void SceneLoader::StartLoad() { StartCoroutine(LoadRoutine(this)); }
 
 engine::Routine SceneLoader::LoadRoutine(SceneLoader* self) {
     auto req = self->request;
+    CompleteOnExit guard{req, "Scene " + self->name + " could not be loaded"};
     auto bundle = AssetBundleGroup::GetOrCreateManager("Bundles")->GetBundleLoader(Lower(self->name));
     if (bundle) bundle->Unload(true);
     co_await engine::WaitForSeconds(0.2f);

@@ -139,6 +139,13 @@ TEST_F(ContentLoadersTest, SceneThatCannotLoadReportsFailure) {
     ASSERT_TRUE(Wait(none));
     EXPECT_FALSE(none->success);
     EXPECT_FALSE(none->userValue.empty());
+
+    // A loader destroyed before its routine ends still answers its request.
+    auto cut = SceneLoader::LoadSceneFromBundle("Level_Arena1");
+    engine::Object::DestroyImmediate(engine::GameObject::Find("Level_Arena1_Loader"));
+    EXPECT_TRUE(cut->isDone);
+    EXPECT_FALSE(cut->success);
+    EXPECT_EQ(cut->userValue, "Scene Level_Arena1 could not be loaded");
 }
 
 TEST_F(ContentLoadersTest, HideWhenSceneUnloadedReactsToItsScene) {
