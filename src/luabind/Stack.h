@@ -106,15 +106,15 @@ template <class T> std::string NameOf(lua_State* L) { return ClassName(L, TypeTa
 
 template <class T> void DestroyValue(void* p) { static_cast<T*>(p)->~T(); }
 
-template <class T> void PushObject(lua_State* L, T* p) {
-    using U = std::remove_cv_t<T>;
-    U* obj = const_cast<U*>(p);
+// Pushes a host object by reference, typed by its most derived registered class; `owner` keeps
+// a shared object alive while Lua holds it. A null or destroyed object reads as nil.
+template <class U> void PushObjectAs(lua_State* L, U* obj, std::shared_ptr<void> owner) {
     if (!obj) {
         lua_pushnil(L);
         return;
     }
     if constexpr (std::is_base_of_v<engine::Object, U>) {
-        if (!obj->IsAlive()) {  // a destroyed object reads as nil, like an empty reference
+        if (!obj->IsAlive()) {
             lua_pushnil(L);
             return;
         }
@@ -133,10 +133,15 @@ template <class T> void PushObject(lua_State* L, T* p) {
         }
     }
     if constexpr (std::is_base_of_v<engine::Object, U>) {
-        PushReference(L, ptr, key, cls, &obj->GetLiveness(), nullptr);
+        PushReference(L, ptr, key, cls, &obj->GetLiveness(), std::move(owner));
     } else {
-        PushReference(L, ptr, key, cls, nullptr, nullptr);
+        PushReference(L, ptr, key, cls, nullptr, std::move(owner));
     }
+}
+
+template <class T> void PushObject(lua_State* L, T* p) {
+    using U = std::remove_cv_t<T>;
+    PushObjectAs<U>(L, const_cast<U*>(p), nullptr);
 }
 
 template <class T> T* ObjectAt(lua_State* L, int idx) {
@@ -321,30 +326,7 @@ template <class T> struct Stack<std::shared_ptr<T>> {
     static bool Is(lua_State* L, int idx) { return lua_isnil(L, idx) || IsObjectAt<U>(L, idx); }
     static std::shared_ptr<T>& Ref(std::shared_ptr<T>& s) { return s; }
     static void Push(lua_State* L, const std::shared_ptr<T>& p) {
-        if (!p) {
-            lua_pushnil(L);
-            return;
-        }
-        U* obj = const_cast<U*>(p.get());
-        ClassInfo* cls = EnsureClass<U>(L);
-        void* key = obj;
-        void* ptr = obj;
-        if constexpr (std::is_polymorphic_v<U>) {
-            key = dynamic_cast<void*>(obj);
-            if (StateData* sd = Data(L)) {
-                auto it = sd->byType.find(std::type_index(typeid(*obj)));
-                if (it != sd->byType.end() && it->second != cls) {
-                    cls = it->second;
-                    ptr = key;
-                }
-            }
-        }
-        std::shared_ptr<void> owner = std::const_pointer_cast<U>(p);
-        if constexpr (std::is_base_of_v<engine::Object, U>) {
-            PushReference(L, ptr, key, cls, &obj->GetLiveness(), std::move(owner));
-        } else {
-            PushReference(L, ptr, key, cls, nullptr, std::move(owner));
-        }
+        PushObjectAs<U>(L, const_cast<U*>(p.get()), std::const_pointer_cast<U>(p));
     }
 };
 
