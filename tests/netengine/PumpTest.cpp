@@ -59,6 +59,16 @@ protected:
         return e;
     }
 
+    // Starts the engine, accepts its connection and answers its logon as user 9; the peer, once
+    // the logon callback has run on the main thread (null when any step fails).
+    std::unique_ptr<nettest::Peer> LogOn(nettest::Server& s, NetEngineWrapper& e, const std::string& name) {
+        e.start(B("x"));
+        auto p = s.Accept();
+        if (!p || !p->AcceptLogon(9)) return nullptr;
+        if (!StepUntil([&] { return Count(name + ".logon:9") == 1; })) return nullptr;
+        return p;
+    }
+
     OnResponse Recorder(const std::string& name) {
         return OnResponse([this, name](bool done, const OptBytes& raw, int32_t idx) {
             log.push_back(name + ".resp:" + std::to_string(idx) + ":" + (done ? "true:" : "false:") + (raw ? S(*raw) : "<none>"));
@@ -154,10 +164,8 @@ TEST_F(PumpTest, RequestRoundTripAndRoomMessageOpCodes) {
 TEST_F(PumpTest, PausedPumpDeliversAfterResume) {
     nettest::Server s;
     auto e = Make(s.port(), "E");
-    e->start(B("x"));
-    auto p = s.Accept();
-    ASSERT_TRUE(p && p->AcceptLogon(9));
-    ASSERT_TRUE(StepUntil([&] { return Count("E.logon:9") == 1; }));
+    auto p = LogOn(s, *e, "E");
+    ASSERT_TRUE(p);
     runner->pauseTask();
     int32_t idx = e->send("op", B("q"), Recorder("E"));
     ASSERT_TRUE(p->ReadFrame());
@@ -193,10 +201,8 @@ TEST_F(PumpTest, PauseFromATaskLeavesTheRestQueued) {
 TEST_F(PumpTest, CancelRemovesAnAnswerAlreadyQueued) {
     nettest::Server s;
     auto e = Make(s.port(), "E");
-    e->start(B("x"));
-    auto p = s.Accept();
-    ASSERT_TRUE(p && p->AcceptLogon(9));
-    ASSERT_TRUE(StepUntil([&] { return Count("E.logon:9") == 1; }));
+    auto p = LogOn(s, *e, "E");
+    ASSERT_TRUE(p);
 
     engine::LogCapture cap;
     int32_t queued = e->send("op", B("1"), Recorder("E"));
@@ -254,10 +260,8 @@ TEST_F(PumpTest, WarnsElevenTimesWithoutProducersAndRejectsDuplicates) {
 TEST_F(PumpTest, MissingResponseCallbackFailsOnlyItsTask) {
     nettest::Server s;
     auto e = Make(s.port(), "E");
-    e->start(B("x"));
-    auto p = s.Accept();
-    ASSERT_TRUE(p && p->AcceptLogon(9));
-    ASSERT_TRUE(StepUntil([&] { return Count("E.logon:9") == 1; }));
+    auto p = LogOn(s, *e, "E");
+    ASSERT_TRUE(p);
     engine::LogCapture cap;
     e->sendRoomMsg(1, 2, 3, true, B("m"), OnResponse());
     auto f = p->ReadFrame();
@@ -270,10 +274,8 @@ TEST_F(PumpTest, ShutdownStopsStartedEnginesAndIsRepeatable) {
     nettest::Server s;
     auto e = Make(s.port(), "E");
     auto never = Make(s.port(), "N");
-    e->start(B("x"));
-    auto p = s.Accept();
-    ASSERT_TRUE(p && p->AcceptLogon(9));
-    ASSERT_TRUE(StepUntil([&] { return Count("E.logon:9") == 1; }));
+    auto p = LogOn(s, *e, "E");
+    ASSERT_TRUE(p);
     int32_t idx = e->send("op", B("q"), Recorder("E"));
     ASSERT_TRUE(p->ReadFrame());
     NetEngineWrapper::shutdown();
