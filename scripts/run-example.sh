@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_BENCH=OFF
-exec build/src/app/vqhost --app examples/app --data build/example-data "$@"
+exec build/src/app/vqhost --app build/example-app --data build/example-data "$@"

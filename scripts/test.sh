@@ -16,7 +16,7 @@ run_ctest() {
 echo "== plain build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_BENCH=ON
 run_ctest build
-build/src/app/vqhost --app examples/app --data build/ci-data --frames 100
+build/src/app/vqhost --app build/example-app --data build/ci-data --frames 100
 
 if [ "${VQ_QUICK:-0}" = "1" ]; then exit 0; fi
 

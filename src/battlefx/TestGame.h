@@ -12,7 +12,6 @@ public:
     int version = 1;  // the cache version both groups are loaded under
     luahost::LuaLauncher* luaLauncher = nullptr;
 
-    const char* TypeName() const override { return "TestGame"; }
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();

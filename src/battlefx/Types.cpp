@@ -5,6 +5,6 @@
 
 namespace battlefx {
 
-void RegisterComponentTypes() { engine::ComponentRegistry::Register<TestGame>("TestGame"); }
+void RegisterComponentTypes() { engine::ComponentRegistry::Register<TestGame>(); }
 
 }  // namespace battlefx

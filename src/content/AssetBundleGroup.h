@@ -117,7 +117,6 @@ public:
 
     bool isDebugOn = false;
 
-    const char* TypeName() const override { return "AssetBundleGroup"; }
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();

@@ -25,7 +25,6 @@ public:
     public:
         static engine::Coroutine* Run(engine::Routine routine);
         static engine::Handle<CoroutineRunner> _instance;
-        const char* TypeName() const override { return "CoroutineRunner"; }
     };
 
     static bool isDebugOn;

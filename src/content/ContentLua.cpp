@@ -8,6 +8,7 @@
 #include "content/AssetBundleLoader.h"
 #include "content/AssetBundlePack.h"
 #include "content/DataLoader.h"
+#include "content/HideWhenSceneUnloaded.h"
 #include "content/PrefabLoader.h"
 #include "content/SceneLoader.h"
 
@@ -88,22 +89,25 @@ void SetOnDone(Request& r, const LuaDone& f) {
 }
 
 LuaValue GetValue(Request& r) { return {r.value()}; }
+
+void RequestExtras(luabind::ClassBuilder<Request>& c) {
+    c.Property("value", &GetValue, nullptr);
+    c.Property("onDone", &GetOnDone, &SetOnDone);
+}
 }  // namespace
 
 std::vector<luabind::BindEntry> LuaBindings() {
     using luabind::Bind;
+    using luabind::TemplateOnly;
     return {
-        Bind<AssetBundleGroup>("AssetBundleGroup"),
-        Bind<AssetBundleLoader>("AssetBundleLoader"),
-        Bind<AssetBundlePack>("AssetBundlePack"),
-        Bind<DataLoader>("DataLoader"),
-        Bind<PrefabLoader>("PrefabLoader"),
-        Bind<SceneLoader>("SceneLoader"),
-        Bind<Request>("AssetBundleGroup.Request",
-                      [](luabind::ClassBuilder<Request>& c) {
-                          c.Property("value", &GetValue, nullptr);
-                          c.Property("onDone", &GetOnDone, &SetOnDone);
-                      }),
+        Bind<AssetBundleGroup>(),
+        Bind<AssetBundleLoader>(),
+        Bind<AssetBundlePack>(),
+        Bind<DataLoader>(),
+        Bind<PrefabLoader>(),
+        Bind<SceneLoader>(),
+        Bind<Request>(&RequestExtras),
+        TemplateOnly<HideWhenSceneUnloaded>(),
     };
 }
 

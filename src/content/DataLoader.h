@@ -17,7 +17,6 @@ public:
     std::function<void(const std::string&)> loadEnd;
     std::function<void(const std::string&)> loadFailed;
 
-    const char* TypeName() const override { return "DataLoader"; }
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();

@@ -2,7 +2,6 @@
 
 #include "content/AssetBundleGroup.h"
 #include "content/AssetBundleLoader.h"
-#include "engine/ComponentRegistry.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 
@@ -22,10 +21,6 @@ void HideWhenSceneUnloaded::OnDisable() {
     if (!listener_) return;
     engine::SceneManager::RemoveSceneUnloaded(listener_);
     listener_ = 0;
-}
-
-void RegisterComponents() {
-    engine::ComponentRegistry::Register<HideWhenSceneUnloaded>("HideWhenSceneUnloaded");
 }
 
 }  // namespace content

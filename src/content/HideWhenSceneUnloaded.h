@@ -10,7 +10,6 @@ class HideWhenSceneUnloaded : public engine::MonoBehaviour {
 public:
     std::string sceneName;
 
-    const char* TypeName() const override { return "HideWhenSceneUnloaded"; }
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();
@@ -24,8 +23,5 @@ protected:
 private:
     int listener_ = 0;
 };
-
-// Makes the content components known to templates and scenes by name.
-void RegisterComponents();
 
 }  // namespace content

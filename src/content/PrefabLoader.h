@@ -22,7 +22,6 @@ public:
     static void ReloadBundle(const std::string& bundleName, std::function<void()> finishedCallback);
     static engine::Transform* LoadFromResources(const std::string& path);
 
-    const char* TypeName() const override { return "PrefabLoader"; }
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();

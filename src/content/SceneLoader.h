@@ -27,7 +27,6 @@ public:
     std::shared_ptr<AssetBundleGroup::Request> request = std::make_shared<AssetBundleGroup::Request>();
     std::string name;
 
-    const char* TypeName() const override { return "SceneLoader"; }
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();

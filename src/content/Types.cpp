@@ -1,7 +1,9 @@
 #include "content/Types.h"
 
-#include "content/HideWhenSceneUnloaded.h"
+#include "content/ContentLua.h"
 
 namespace content {
-void RegisterComponentTypes() { RegisterComponents(); }
+
+void RegisterComponentTypes() { luabind::RegisterTypes(LuaBindings()); }
+
 }  // namespace content

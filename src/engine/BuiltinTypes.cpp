@@ -10,10 +10,10 @@ namespace engine {
 
 void RegisterBuiltinComponentTypes() {
     static const bool done = [] {
-        ComponentRegistry::Register<Camera>("Camera");
-        ComponentRegistry::Register<BoxCollider>("BoxCollider");
-        ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
-        ComponentRegistry::Register<SpriteRenderer>("SpriteRenderer");
+        ComponentRegistry::Register<Camera>();
+        ComponentRegistry::Register<BoxCollider>();
+        ComponentRegistry::Register<MeshRenderer>();
+        ComponentRegistry::Register<SpriteRenderer>();
         return true;
     }();
     (void)done;

@@ -66,6 +66,8 @@ private:
 
 class BundleCache {
 public:
+    // Scripts know the download cache by the engine's name for it.
+    static constexpr std::string_view ScriptName = "Caching";
     static std::string Root();
     // The bundle name a URL stands for: its last path segment, without query or fragment.
     static std::string NameFromUrl(const std::string& url);

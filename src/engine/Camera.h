@@ -15,7 +15,6 @@ class Camera : public Behaviour {
 public:
     Camera();
     ~Camera() override;
-    const char* TypeName() const override { return "Camera"; }
 
     // The first enabled camera on an active object tagged "MainCamera", in creation order.
     static Camera* main();

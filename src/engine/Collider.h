@@ -36,7 +36,6 @@ class Collider : public Component {
 public:
     Collider();
     ~Collider() override;
-    const char* TypeName() const override { return "Collider"; }
 
     // The world-space box around the shape.
     virtual Bounds bounds() const;
@@ -64,7 +63,6 @@ public:
 // A box in the object's own space, carried by its transform (rotation and scale included).
 class BoxCollider : public Collider {
 public:
-    const char* TypeName() const override { return "BoxCollider"; }
     Bounds bounds() const override;
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const override;
 

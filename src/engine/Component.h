@@ -19,8 +19,6 @@ public:
     Transform* GetTransform() const { return transform(); }
     template <class T> T* GetComponent() const { return gameObject_->GetComponent<T>(); }
     template <class T> T* AddComponent() const { return gameObject_->AddComponent<T>(); }
-    // Name of the concrete type as templates and scripts refer to it.
-    virtual const char* TypeName() const { return "Component"; }
     void SetName(std::string name) override;
 
     template <class V> static void Describe(V& v) {

@@ -14,6 +14,7 @@
 #include "engine/Component.h"
 #include "engine/FieldCodec.h"
 #include "engine/Reflection.h"
+#include "engine/TypeName.h"
 
 namespace engine {
 
@@ -73,7 +74,8 @@ struct SaveVisitor : VisitorBase {
 
 class ComponentRegistry {
 public:
-    template <class T> static void Register(const std::string& name) {
+    template <class T> static void Register() {
+        const std::string name(TypeNameOf<T>());
         ComponentType t;
         t.name = name;
         t.type = typeid(T);

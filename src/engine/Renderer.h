@@ -13,7 +13,6 @@ namespace engine {
 
 class Renderer : public Component {
 public:
-    const char* TypeName() const override { return "Renderer"; }
 
     // The first material slot; none for a renderer without materials.
     std::shared_ptr<Material> sharedMaterial() const;
@@ -66,7 +65,6 @@ private:
 
 class MeshRenderer : public Renderer {
 public:
-    const char* TypeName() const override { return "MeshRenderer"; }
     template <class V> static void Describe(V& v) { v.template Base<Renderer>(); }
 };
 

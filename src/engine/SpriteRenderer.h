@@ -9,7 +9,6 @@ namespace engine {
 
 class SpriteRenderer : public Renderer {
 public:
-    const char* TypeName() const override { return "SpriteRenderer"; }
 
     std::shared_ptr<Sprite> sprite;
     Color color = Color::white;

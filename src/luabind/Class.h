@@ -2,8 +2,8 @@
 // Registration of a host class: one line reads its reflection description, and the returned
 // builder takes hand-written extras with the same calls.
 //
-//     luabind::Class<startup::MonoBehaviourDelegate>(L, "MonoBehaviourDelegate");
-//     luabind::Class<netengine::NetEngineWrapper>(L, "NetEngine.io.NetEngineWrapper")
+//     luabind::Class<startup::MonoBehaviourDelegate>(L);        // under the class's own name
+//     luabind::Class<netengine::NetEngineWrapper>(L)
 //         .Method("send", [](netengine::NetEngineWrapper& w, int op, ...) { ... })
 //         .StaticMethod("Create", &Make);
 //
@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "engine/Component.h"
+#include "engine/TypeName.h"
 #include "luabind/Callback.h"
 
 namespace luabind {
@@ -324,5 +325,7 @@ private:
 template <class T> ClassBuilder<T> Class(lua_State* L, std::string_view dottedName) {
     return ClassBuilder<T>(L, dottedName);
 }
+// Under the class's own name (engine::TypeNameOf).
+template <class T> ClassBuilder<T> Class(lua_State* L) { return ClassBuilder<T>(L, engine::TypeNameOf<T>()); }
 
 }  // namespace luabind

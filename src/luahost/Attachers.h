@@ -37,7 +37,6 @@ public:
     // The first live element whose object has exactly this name.
     engine::MonoBehaviour* FindBehaviourByName(const std::string& name) const;
 
-    const char* TypeName() const override { return "MonoBehaviourAttacher"; }
 
     template <class V> static void Describe(V& v) {
         Attacher::Describe(v);
@@ -50,17 +49,14 @@ public:
 
 class MaterialAttacher : public Attacher<std::shared_ptr<engine::Material>> {
 public:
-    const char* TypeName() const override { return "MaterialAttacher"; }
 };
 
 class TextureAttacher : public Attacher<std::shared_ptr<engine::Texture2D>> {
 public:
-    const char* TypeName() const override { return "TextureAttacher"; }
 };
 
 class TransformAttacher : public Attacher<engine::Transform*> {
 public:
-    const char* TypeName() const override { return "TransformAttacher"; }
 };
 
 }  // namespace luahost

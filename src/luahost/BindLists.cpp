@@ -107,6 +107,8 @@ std::vector<luabind::BindEntry> BindList(const std::string& list) {
         auto it = Added().find(list);
         if (it != Added().end()) entries.insert(entries.end(), it->second.begin(), it->second.end());
     }
+    // Lines of a folder's table that only templates use have no registrar.
+    std::erase_if(entries, [](const luabind::BindEntry& e) { return !e.registrar; });
     if (list == "BindUnity") return Ordered(std::move(entries), EngineOrder());
     if (list == "BindCustom") return Ordered(std::move(entries), CustomOrder());
     return entries;

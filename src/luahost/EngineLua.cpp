@@ -56,55 +56,57 @@ template <> struct engine::Reflect<engine::Debug> {
 };
 
 namespace luahost {
+namespace {
+
+// Scene objects are made by the engine, so the constructors are written out here.
+void GameObjectExtras(luabind::ClassBuilder<engine::GameObject>& c) {
+    c.StaticMethod("New", +[] { return engine::GameObject::Create(); });
+    c.StaticMethod("New", +[](const std::string& name) { return engine::GameObject::Create(name); });
+}
+
+}  // namespace
 
 std::vector<luabind::BindEntry> EngineBindings() {
     using luabind::Bind;
     return {
-        Bind<engine::Object>("Object"),
-        Bind<engine::Component>("Component"),
-        Bind<engine::Collider>("Collider"),
-        Bind<engine::BoxCollider>("BoxCollider"),
-        Bind<engine::Bounds>("Bounds"),
-        Bind<engine::BundleCache>("Caching"),
-        Bind<engine::Collision>("Collision"),
-        Bind<engine::EffectCollisionInfo>("EffectCollisionInfo"),
-        Bind<engine::Color>("Color"),
-        Bind<engine::Color32>("Color32"),
-        // Scene objects are made by the engine, so the constructor is written out here.
-        Bind<engine::GameObject>("GameObject",
-                                 [](luabind::ClassBuilder<engine::GameObject>& c) {
-                                     c.StaticMethod("New", +[] { return engine::GameObject::Create(); });
-                                     c.StaticMethod("New", +[](const std::string& name) {
-                                         return engine::GameObject::Create(name);
-                                     });
-                                 }),
-        Bind<engine::Input>("Input"),
-        Bind<engine::KeyCode>("KeyCode"),
-        Bind<engine::Material>("Material"),
-        Bind<engine::Renderer>("Renderer"),
-        Bind<engine::MeshRenderer>("MeshRenderer"),
-        Bind<engine::Behaviour>("Behaviour"),
-        Bind<engine::MonoBehaviour>("MonoBehaviour"),
-        Bind<engine::PlayerPrefs>("PlayerPrefs"),
-        Bind<engine::Quaternion>("Quaternion"),
-        Bind<engine::RaycastHit>("RaycastHit"),
-        Bind<engine::Rect>("Rect"),
-        Bind<engine::Screen>("Screen"),
-        Bind<engine::Sprite>("Sprite"),
-        Bind<engine::SpriteRenderer>("SpriteRenderer"),
-        Bind<engine::Texture>("Texture"),
-        Bind<engine::Texture2D>("Texture2D"),
-        Bind<engine::Time>("Time"),
-        Bind<engine::Transform>("Transform"),
-        Bind<engine::Vector2>("Vector2"),
-        Bind<engine::Vector3>("Vector3"),
-        Bind<engine::Vector4>("Vector4"),
-        Bind<engine::Physics>("Physics"),
-        Bind<engine::Camera>("Camera"),
-        Bind<engine::AsyncOperation>("AsyncOperation"),
-        Bind<engine::AnimationCurve>("AnimationCurve"),
-        Bind<engine::Application>("Application"),
-        Bind<engine::Debug>("Debug"),
+        Bind<engine::Object>(),
+        Bind<engine::Component>(),
+        Bind<engine::Collider>(),
+        Bind<engine::BoxCollider>(),
+        Bind<engine::Bounds>(),
+        Bind<engine::BundleCache>(),
+        Bind<engine::Collision>(),
+        Bind<engine::EffectCollisionInfo>(),
+        Bind<engine::Color>(),
+        Bind<engine::Color32>(),
+        Bind<engine::GameObject>(&GameObjectExtras),
+        Bind<engine::Input>(),
+        Bind<engine::KeyCode>(),
+        Bind<engine::Material>(),
+        Bind<engine::Renderer>(),
+        Bind<engine::MeshRenderer>(),
+        Bind<engine::Behaviour>(),
+        Bind<engine::MonoBehaviour>(),
+        Bind<engine::PlayerPrefs>(),
+        Bind<engine::Quaternion>(),
+        Bind<engine::RaycastHit>(),
+        Bind<engine::Rect>(),
+        Bind<engine::Screen>(),
+        Bind<engine::Sprite>(),
+        Bind<engine::SpriteRenderer>(),
+        Bind<engine::Texture>(),
+        Bind<engine::Texture2D>(),
+        Bind<engine::Time>(),
+        Bind<engine::Transform>(),
+        Bind<engine::Vector2>(),
+        Bind<engine::Vector3>(),
+        Bind<engine::Vector4>(),
+        Bind<engine::Physics>(),
+        Bind<engine::Camera>(),
+        Bind<engine::AsyncOperation>(),
+        Bind<engine::AnimationCurve>(),
+        Bind<engine::Application>(),
+        Bind<engine::Debug>(),
     };
 }
 

@@ -13,7 +13,6 @@ public:
     // asynchronous operation or a routine handle. Anything else raises an error.
     void ExecuteWhen(luabind::LuaRef instruction, luabind::LuaFunction func, luabind::LuaRef param);
 
-    const char* TypeName() const override { return "LuaCoroutine"; }
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();

@@ -7,7 +7,9 @@
 #include "luahost/LuaManager.h"
 #include "luahost/LuaMonoBehaviour.h"
 #include "luahost/LuaPluginUtil.h"
+#include "luahost/LuaScript.h"
 #include "luahost/ScriptVersion.h"
+#include "luahost/ThriftTest.h"
 
 namespace luahost {
 namespace {
@@ -20,32 +22,37 @@ int PushMainThread(lua_State* L) {
     return 1;
 }
 
+void LuaManagerExtras(luabind::ClassBuilder<LuaManager>& c) {
+    lua_State* L = c.State();
+    // A static property without a host value: read through the class table's getter.
+    c.StaticProperty("L", [L] {
+        PushMainThread(L);
+        luabind::LuaRef r(L, -1);
+        lua_pop(L, 1);
+        return r;
+    }, nullptr);
+}
+
 }  // namespace
 
 std::vector<luabind::BindEntry> LuaHostBindings() {
     using luabind::Bind;
+    using luabind::TemplateOnly;
     return {
-        Bind<LuaRunMode>("LuaRunMode"),
-        Bind<LuaCoroutine>("LuaCoroutine"),
-        Bind<LuaLauncher>("LuaLauncher"),
-        Bind<LuaManager>("LuaManager", [](luabind::ClassBuilder<LuaManager>& c) {
-            lua_State* L = c.State();
-            // A static property without a host value: read through the class table's getter.
-            c.StaticProperty("L", [L] {
-                PushMainThread(L);
-                luabind::LuaRef r(L, -1);
-                lua_pop(L, 1);
-                return r;
-            }, nullptr);
-        }),
-        Bind<LuaMonoBehaviour>("LuaMonoBehaviour"),
-        Bind<LuaPluginUtil>("LuaPluginUtil"),
-        Bind<MaterialAttacher>("MaterialAttacher"),
-        Bind<MonoBehaviourAttacher>("MonoBehaviourAttacher"),
-        Bind<TextureAttacher>("TextureAttacher"),
-        Bind<TransformAttacher>("TransformAttacher"),
-        Bind<ScriptVersion1201>("ScriptVersion1201"),
-        Bind<ScriptVersion1202>("ScriptVersion1202"),
+        Bind<LuaRunMode>(),
+        Bind<LuaCoroutine>(),
+        Bind<LuaLauncher>(),
+        Bind<LuaManager>(&LuaManagerExtras),
+        Bind<LuaMonoBehaviour>(),
+        Bind<LuaPluginUtil>(),
+        Bind<MaterialAttacher>(),
+        Bind<MonoBehaviourAttacher>(),
+        Bind<TextureAttacher>(),
+        Bind<TransformAttacher>(),
+        Bind<ScriptVersion1201>(),
+        Bind<ScriptVersion1202>(),
+        TemplateOnly<LuaScript>(),
+        TemplateOnly<ThriftTest>(),
     };
 }
 

@@ -19,7 +19,6 @@ public:
     bool useBundles = false;
     std::vector<std::string> pluginNames;
 
-    const char* TypeName() const override { return "LuaLauncher"; }
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();

@@ -72,7 +72,6 @@ public:
     luabind::RuntimeServer* Server() const { return _svr.get(); }
     const std::map<std::string, std::string>& PluginPaths() const { return _pluginNameToPath; }
 
-    const char* TypeName() const override { return "LuaManager"; }
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();

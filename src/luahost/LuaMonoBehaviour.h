@@ -20,7 +20,6 @@ public:
 
     // After the dispatcher, before the game's own behaviours.
     int ExecutionOrder() const override { return -100; }
-    const char* TypeName() const override { return "LuaMonoBehaviour"; }
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();

@@ -11,7 +11,6 @@ class LuaScript : public LuaMonoBehaviour {
 public:
     std::string guid;
 
-    const char* TypeName() const override { return "LuaScript"; }
 
     template <class V> static void Describe(V& v) {
         v.template Base<LuaMonoBehaviour>();

@@ -12,7 +12,6 @@ class ThriftTest : public engine::MonoBehaviour {
 public:
     void test() {}
     luabind::RuntimeServer* Server() const { return server_.get(); }
-    const char* TypeName() const override { return "ThriftTest"; }
 
     template <class V> static void Describe(V& v) { v.template Base<engine::MonoBehaviour>(); }
 

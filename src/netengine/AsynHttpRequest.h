@@ -90,7 +90,7 @@ private:
 
 class AsynHttpRequest {
 public:
-    static constexpr const char* ScriptName = "NetEngine.utils.AsynHttpRequest";
+    static constexpr std::string_view ScriptName = "NetEngine.utils.AsynHttpRequest";
 
     AsynHttpRequest(std::string host, int32_t port);
 

@@ -18,7 +18,7 @@ namespace netengine {
 
 class BinUtils {
 public:
-    static constexpr const char* ScriptName = "NetEngine.BinUtils";
+    static constexpr std::string_view ScriptName = "NetEngine.BinUtils";
     static constexpr const char* Encoding = "iso-8859-1";
 
     BinUtils() = default;

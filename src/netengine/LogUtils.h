@@ -167,7 +167,7 @@ public:
 
 class LogUtils {
 public:
-    static constexpr const char* ScriptName = "NetEngine.LogUtils";
+    static constexpr std::string_view ScriptName = "NetEngine.LogUtils";
 
     LogUtils() = default;
 

@@ -6,7 +6,6 @@ namespace netengine {
 
 class NTCPListener {
 public:
-    static constexpr const char* ScriptName = "NTCPListener";
     static constexpr uint16_t Port = 12345;
 
     NTCPListener();

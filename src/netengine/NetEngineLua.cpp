@@ -48,24 +48,25 @@ template <class T> struct Stack<T, std::enable_if_t<IsNetCallback<T>::value>> {
 
 namespace netengine {
 
+namespace {
+
+// TaskProductor is not a registered class, so Lua reaches the producers it has, the engines.
+void UnityThreadRunnerExtras(luabind::ClassBuilder<UnityThreadRunner>& c) {
+    c.Method("registTaskProductor", [](UnityThreadRunner& r, NetEngineWrapper* e) { r.registTaskProductor(e); });
+    c.Method("unregistTaskProductor", [](UnityThreadRunner& r, NetEngineWrapper* e) { r.unregistTaskProductor(e); });
+}
+
+}  // namespace
+
 std::vector<luabind::BindEntry> LuaBindings() {
     using luabind::Bind;
     return {
-        Bind<NTCPListener>("NTCPListener"),
-        Bind<NetEngineWrapper>("NetEngine.io.NetEngineWrapper"),
-        Bind<BinUtils>("NetEngine.BinUtils"),
-        Bind<AsynHttpRequest>("NetEngine.utils.AsynHttpRequest"),
-        // TaskProductor is not a registered class, so Lua reaches the producers it has, the engines.
-        Bind<UnityThreadRunner>("UnityThreadRunner",
-                                [](luabind::ClassBuilder<UnityThreadRunner>& c) {
-                                    c.Method("registTaskProductor", [](UnityThreadRunner& r, NetEngineWrapper* e) {
-                                        r.registTaskProductor(e);
-                                    });
-                                    c.Method("unregistTaskProductor", [](UnityThreadRunner& r, NetEngineWrapper* e) {
-                                        r.unregistTaskProductor(e);
-                                    });
-                                }),
-        Bind<LogUtils>("NetEngine.LogUtils"),
+        Bind<NTCPListener>(),
+        Bind<NetEngineWrapper>(),
+        Bind<BinUtils>(),
+        Bind<AsynHttpRequest>(),
+        Bind<UnityThreadRunner>(&UnityThreadRunnerExtras),
+        Bind<LogUtils>(),
     };
 }
 

@@ -18,7 +18,7 @@ class TcpChannelImpl;
 
 class NetEngineWrapper final : public TaskProductor, public std::enable_shared_from_this<NetEngineWrapper> {
 public:
-    static constexpr const char* ScriptName = "NetEngine.io.NetEngineWrapper";
+    static constexpr std::string_view ScriptName = "NetEngine.io.NetEngineWrapper";
     static const Bytes saveOpCode;
     static const Bytes donotsaveOpCode;
 

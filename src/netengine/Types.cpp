@@ -1,15 +1,14 @@
 #include "netengine/Types.h"
 
-#include "engine/ComponentRegistry.h"
 #include "luahost/BindLists.h"
 #include "netengine/NetEngineLua.h"
-#include "netengine/UnityThreadRunner.h"
 
 namespace netengine {
 
 void RegisterComponentTypes() {
-    engine::ComponentRegistry::Register<UnityThreadRunner>("UnityThreadRunner");
-    luahost::AddBindings("BindCustom", LuaBindings());
+    auto table = LuaBindings();
+    luabind::RegisterTypes(table);
+    luahost::AddBindings("BindCustom", std::move(table));
 }
 
 }  // namespace netengine

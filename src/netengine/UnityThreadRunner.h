@@ -26,7 +26,6 @@ struct UITask {
 
 class UnityThreadRunner final : public engine::MonoBehaviour {
 public:
-    static constexpr const char* ScriptName = "UnityThreadRunner";
 
     ~UnityThreadRunner() override;
 
@@ -47,7 +46,6 @@ public:
     static void Forget(TaskProductor* productor);
 
     int ExecutionOrder() const override { return -300; }
-    const char* TypeName() const override { return "UnityThreadRunner"; }
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();

@@ -11,12 +11,12 @@ namespace startup {
 std::vector<luabind::BindEntry> LuaBindings() {
     using luabind::Bind;
     return {
-        Bind<DontDestroyObject>("DontDestroyObject"),
-        Bind<ImageCapture>("ImageCapture"),
-        Bind<MonoBehaviourDelegate>("MonoBehaviourDelegate"),
-        Bind<OneInstance>("OneInstance"),
-        Bind<LogOutput>("LogOutput"),
-        Bind<LoadingData>("LoadingData"),
+        Bind<DontDestroyObject>(),
+        Bind<ImageCapture>(),
+        Bind<MonoBehaviourDelegate>(),
+        Bind<OneInstance>(),
+        Bind<LogOutput>(),
+        Bind<LoadingData>(),
     };
 }
 

@@ -1,17 +1,9 @@
 #include "startup/Types.h"
 
-#include "engine/ComponentRegistry.h"
-#include "startup/ImageCapture.h"
-#include "startup/MonoBehaviourDelegate.h"
-#include "startup/OneInstance.h"
+#include "startup/StartupLua.h"
 
 namespace startup {
 
-void RegisterComponentTypes() {
-    using engine::ComponentRegistry;
-    ComponentRegistry::Register<MonoBehaviourDelegate>("MonoBehaviourDelegate");
-    ComponentRegistry::Register<OneInstance>("OneInstance");
-    ComponentRegistry::Register<ImageCapture>("ImageCapture");
-}
+void RegisterComponentTypes() { luabind::RegisterTypes(LuaBindings()); }
 
 }  // namespace startup

@@ -3,6 +3,7 @@
 #include "content/HideWhenSceneUnloaded.h"
 #include "content/PrefabLoader.h"
 #include "content/SceneLoader.h"
+#include "content/Types.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/Transform.h"
@@ -149,7 +150,7 @@ TEST_F(ContentLoadersTest, SceneThatCannotLoadReportsFailure) {
 }
 
 TEST_F(ContentLoadersTest, HideWhenSceneUnloadedReactsToItsScene) {
-    content::RegisterComponents();
+    content::RegisterComponentTypes();
     dir.Write("app/Scenes/A.json", R"({"objects": []})");
     dir.Write("app/Scenes/B.json", R"({"objects": []})");
     engine::SceneManager::LoadSceneNow("A");

@@ -13,7 +13,8 @@ using Request = AssetBundleGroup::Request;
 class ContentLuaTest : public ContentTest {
 protected:
     ContentLuaTest() {
-        for (auto& e : content::LuaBindings()) e.registrar(lua.L());
+        for (auto& e : content::LuaBindings())
+            if (e.registrar) e.registrar(lua.L());
     }
     std::string Eval(const std::string& expr) {
         EXPECT_TRUE(lua.DoString("__r = tostring(" + expr + ")")) << expr;

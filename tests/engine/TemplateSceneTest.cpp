@@ -61,7 +61,7 @@ const char* kTree = R"({
 
 class TemplateSceneTest : public testsupport::EngineTest {
 protected:
-    TemplateSceneTest() { ComponentRegistry::Register<Marker>("Marker"); }
+    TemplateSceneTest() { ComponentRegistry::Register<Marker>(); }
 };
 
 TEST_F(TemplateSceneTest, TemplateReadsFieldsAndReferencesWithoutRunning) {

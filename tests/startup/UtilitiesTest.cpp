@@ -19,7 +19,7 @@ namespace {
 
 class UtilitiesTest : public testsupport::EngineTest {
 protected:
-    UtilitiesTest() { ComponentRegistry::Register<OneInstance>("OneInstance"); }
+    UtilitiesTest() { ComponentRegistry::Register<OneInstance>(); }
     ~UtilitiesTest() override { OneInstance::RemoveAll(); }
 
     GameObject* Tagged(const std::string& name, const std::string& tag) {
