@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 #include "engine/AsyncOperation.h"
@@ -15,7 +16,13 @@
 namespace engine {
 namespace {
 Engine* current = nullptr;
-}
+
+struct PostedMessage {
+    std::string object, method, arg;
+};
+std::mutex postedMutex;
+std::vector<PostedMessage> posted;
+}  // namespace
 
 Engine::Engine(AppInfo info, std::shared_ptr<Clock> clock)
     : info_(std::move(info)), clock_(clock ? std::move(clock) : std::make_shared<MonotonicClock>()) {
@@ -24,6 +31,8 @@ Engine::Engine(AppInfo info, std::shared_ptr<Clock> clock)
     startTime_ = lastFrameClock_ = clock_->Now();
     SceneManager::Reset();
     Input::Reset();
+    std::lock_guard lock(postedMutex);
+    posted.clear();  // meant for an engine that is gone
 }
 
 Engine::~Engine() {
@@ -74,6 +83,7 @@ void Engine::Step() {
         Guard("input", hook);
     }
     Input::BeginFrame();
+    DeliverPostedMessages();
 
     StartPhase();
     UpdatePhase(false);
@@ -347,6 +357,22 @@ bool Engine::SendMessage(GameObject* target, const std::string& method, const st
     for (auto* b : target->GetComponents<Behaviour>())
         Guard("SendMessage", [&] { taken = b->OnMessage(method, arg) || taken; });
     return taken;
+}
+
+void Engine::PostMessage(std::string objectName, std::string method, std::string arg) {
+    std::lock_guard lock(postedMutex);
+    posted.push_back({std::move(objectName), std::move(method), std::move(arg)});
+}
+
+void Engine::DeliverPostedMessages() {
+    // Only what was posted before this frame: a receiver that makes a call answered at once
+    // hears that answer in the next frame.
+    std::vector<PostedMessage> due;
+    {
+        std::lock_guard lock(postedMutex);
+        due.swap(posted);
+    }
+    for (auto& m : due) SendMessageTo(m.object, m.method, m.arg);
 }
 
 bool Engine::SendMessageTo(const std::string& objectName, const std::string& method, const std::string& arg) {

@@ -1,7 +1,7 @@
 #pragma once
 // The frame loop and the registry of every live engine object.
 //
-// One frame: input and time; Start for new behaviours; Update (per-type execution order, then
+// One frame: input and time; messages posted since the last frame; Start for new behaviours; Update (per-type execution order, then
 // creation order); routine steps; LateUpdate; render hooks; end-of-frame routine steps;
 // deferred destroys. An exception from one callback or routine step is logged and the frame
 // goes on.
@@ -110,12 +110,17 @@ public:
     static bool SendMessage(GameObject* target, const std::string& method, const std::string& arg);
     // The same to the active object of that name; a missing object is logged.
     static bool SendMessageTo(const std::string& objectName, const std::string& method, const std::string& arg);
+    // Queues a message to the object of that name for the start of the next frame, in the order
+    // posted. Any thread may post (platform answers arrive on their own threads); delivery is
+    // on the main thread, never inside the poster's call.
+    static void PostMessage(std::string objectName, std::string method, std::string arg);
 
 private:
     void StartPhase();
     void UpdatePhase(bool late);
     void RoutinePhase(bool endOfFrame);
     void DestroyPhase();
+    void DeliverPostedMessages();
     void SortBehaviours();
     void CarryOutDestroy(Object* obj);
     static void DestroyBehaviour(Behaviour* b);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Component.h"
@@ -209,6 +210,29 @@ TEST_F(LifecycleTest, MessagesReachBehavioursByName) {
     EXPECT_EQ(r->got, "{\"ok\":1}");
     EXPECT_FALSE(Engine::SendMessageTo("GooglePlayGame", "Other", ""));
     EXPECT_FALSE(Engine::SendMessageTo("Nobody", "OnAnswer", ""));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Nobody"));
+}
+
+TEST_F(LifecycleTest, PostedMessagesArriveInOrderAtTheNextFrame) {
+    struct Receiver : MonoBehaviour {
+        std::vector<std::string> got;
+        bool OnMessage(const std::string& m, const std::string& a) override {
+            got.push_back(m + ":" + a);
+            // Posted while messages are being delivered: waits for the frame after.
+            if (a == "first") Engine::PostMessage("Store", "Again", "later");
+            return true;
+        }
+    };
+    auto* r = GameObject::Create("Store")->AddComponent<Receiver>();
+    Engine::PostMessage("Store", "PurchaseEnd", "first");
+    std::thread([] { Engine::PostMessage("Store", "ConsumeEnd", "second"); }).join();
+    EXPECT_TRUE(r->got.empty()) << "never inside the poster's call";
+    Frame();
+    EXPECT_EQ(r->got, (std::vector<std::string>{"PurchaseEnd:first", "ConsumeEnd:second"}));
+    Frame();
+    EXPECT_EQ(r->got.back(), "Again:later");
+    Engine::PostMessage("Nobody", "PurchaseEnd", "x");
+    Frame();
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Nobody"));
 }
 
