@@ -17,4 +17,12 @@ target_link_libraries(httplib::httplib INTERFACE PkgConfig::HTTPLIB Threads::Thr
 if(VQ_BENCH)
   find_package(benchmark REQUIRED)
 endif()
-find_package(JNI QUIET)
+# The JDK (Debian's default-jdk-headless): javac builds the project's Java classes, jni.h and
+# libjvm serve the Java bridge's JNI backend. Debian's default JDK comes first when JAVA_HOME
+# does not name another.
+if(NOT DEFINED JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME} AND EXISTS /usr/lib/jvm/default-java)
+  set(JAVA_HOME /usr/lib/jvm/default-java)
+endif()
+find_package(Java REQUIRED COMPONENTS Development)
+find_package(JNI REQUIRED COMPONENTS JVM)
+include(UseJava)
