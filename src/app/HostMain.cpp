@@ -20,6 +20,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneManager.h"
 #include "engine/Screen.h"
+#include "java/Jni.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +124,8 @@ int RunHost(const HostOptions& options) {
     engine::Engine eng(info);
     engine::FrameBuffer::Resize(info.screenWidth, info.screenHeight);
     engine::PlayerPrefs::Open(info.persistentDataPath);
+    // The app's Java side when the app folder carries one; otherwise Java calls are logged.
+    java::UseAppJavaSide(info.appFolder);
     eng.AddQuitHook([] {
         engine::PlayerPrefs::Save();
         engine::PlayerPrefs::Close();
