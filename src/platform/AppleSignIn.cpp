@@ -1,0 +1,7 @@
+#include "platform/AppleSignIn.h"
+
+namespace platform {
+
+engine::Handle<AppleSignIn> AppleSignIn::_instance;
+
+}  // namespace platform
