@@ -53,6 +53,20 @@ TEST_F(PlatformTest, ResultsReachLuaUnchanged) {
     for (auto& c : cases) EXPECT_EQ(Eval(c.expr), c.value) << c.expr;
 }
 
+TEST_F(PlatformTest, JavaFailuresAnswerTheDefaultAndNeverReachLua) {
+    const std::string vq = "com.larkvane.vq.";
+    rec->RemoveClass(vq + "countly.CountlyUtil");
+    rec->Throw(vq + "pgs.GooglePlayGame", "IsSignedIn", "java.lang.SecurityException: no permission");
+    rec->Throw(vq + "iap.IapUtil", "Purchase", "java.lang.IllegalStateException: billing gone");
+    EXPECT_EQ(Run("CountlyUtil.RecordSimple('a')"), "");
+    EXPECT_EQ(Eval("GameService.IsSignedIn()"), "false");
+    EXPECT_EQ(Eval("IAPManager.Purchase('gem')"), "false");
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Java class " + vq + "countly.CountlyUtil not found"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "SecurityException: no permission"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "IllegalStateException: billing gone"));
+    EXPECT_EQ(Eval("GameService.GetUserID()"), "") << "the bridge goes on";
+}
+
 TEST_F(PlatformTest, LuaSeesTheFacadesAndNotTheirTwins) {
     struct Case {
         std::string expr, type;

@@ -108,6 +108,7 @@ TEST_F(JvmTest, AnswersSentFromJavaArriveInTheNextFrameInOrder) {
     EXPECT_TRUE(inbox->got.empty()) << "never inside the Java call";
     Frame();
     EXPECT_EQ(inbox->got, (std::vector<std::string>{"SignInFaileds:at once", "SignInSucceed:from a Java thread"}));
+    EXPECT_FALSE(inbox->offThread) << "delivered on the main thread";
 }
 
 TEST_F(JvmTest, MissingClassesAndMethodsAreLoggedAndAnswerTheDefault) {

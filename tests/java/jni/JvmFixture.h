@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Component.h"
@@ -14,11 +15,14 @@
 
 namespace jnitest {
 
-// Takes every message sent to its object.
+// Takes every message sent to its object, noting whether it came on the thread that made it.
 struct Inbox : engine::MonoBehaviour {
     std::vector<std::string> got;
+    std::thread::id owner = std::this_thread::get_id();
+    bool offThread = false;
     bool OnMessage(const std::string& method, const std::string& arg) override {
         got.push_back(method + ":" + arg);
+        offThread = offThread || std::this_thread::get_id() != owner;
         return true;
     }
 };
