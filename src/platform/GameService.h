@@ -1,6 +1,6 @@
 #pragma once
 // Sign-in through the game service (Google Play Games). Answers come to the receiver object
-// "GooglePlayGame".
+// "GooglePlayGame". Lua is handed the user id only; what it trusts is the game server's to decide.
 #include <memory>
 #include <string>
 
