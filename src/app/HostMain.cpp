@@ -22,6 +22,11 @@
 #include "engine/Screen.h"
 #include "java/Jni.h"
 
+#if __has_include("ui/UiTerminal.h")
+#include "ui/UiTerminal.h"
+#define VQ_HAS_UI 1
+#endif
+
 namespace fs = std::filesystem;
 
 namespace app {
@@ -43,7 +48,8 @@ std::string DefaultDataFolder(const std::string& identifier) {
 }
 
 // Lines typed on the terminal: "back" taps the back key, "touch X Y" touches the screen,
-// "quit" ends the run. Read without blocking, once per frame.
+// "click NAME" taps the UI object of that name or path, "ui" lists the active widgets, "quit"
+// ends the run. Read without blocking, once per frame.
 void PollTerminal(std::string& pending, bool& open) {
     if (!open) return;
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -74,6 +80,16 @@ void PollTerminal(std::string& pending, bool& open) {
             engine::Input::AddTouch(t);
         } else if (cmd == "quit") {
             stopSignal = true;
+#ifdef VQ_HAS_UI
+        } else if (cmd == "click") {
+            std::string name;
+            std::getline(line >> std::ws, name);
+            std::printf("%s\n", ui::UiTerminal::Click(name).c_str());
+            std::fflush(stdout);
+        } else if (cmd == "ui") {
+            std::printf("%s", ui::UiTerminal::DescribeWidgets().c_str());
+            std::fflush(stdout);
+#endif
         }
     }
 }
@@ -143,6 +159,10 @@ int RunHost(const HostOptions& options) {
     std::string typed;
     bool terminalOpen = isatty(STDIN_FILENO) != 0;
     eng.AddInputHook([&] { PollTerminal(typed, terminalOpen); });
+#ifdef VQ_HAS_UI
+    // A typed click goes down in one frame and up in the next.
+    eng.AddInputHook([] { ui::UiTerminal::FeedInput(); });
+#endif
 
     using clock = std::chrono::steady_clock;
     auto next = clock::now();

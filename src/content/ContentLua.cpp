@@ -5,6 +5,8 @@
 #include <any>
 
 #include "content/AssetBundleGroup.h"
+#include "content/AudioManager.h"
+#include "content/ClipManager.h"
 #include "content/AssetBundleLoader.h"
 #include "content/AssetBundlePack.h"
 #include "content/DataLoader.h"
@@ -94,6 +96,19 @@ void RequestExtras(luabind::ClassBuilder<Request>& c) {
     c.Property("value", &GetValue, nullptr);
     c.Property("onDone", &GetOnDone, &SetOnDone);
 }
+
+// The clip list arrives as a Lua table: its values, as text, in the table's order.
+void ClipManagerExtras(luabind::ClassBuilder<ClipManager>& c) {
+    c.StaticMethod("LoadClipsFromBundle", [](luabind::LuaTable table, const std::string& bundleName,
+                                             std::function<void()> endAction) {
+        std::vector<std::string> names;
+        for (auto& [k, v] : table.Pairs()) {
+            if (auto s = v.As<std::string>()) names.push_back(*s);
+        }
+        ClipManager::LoadClipsFromBundle(names, bundleName, std::move(endAction));
+    });
+}
+
 }  // namespace
 
 std::vector<luabind::BindEntry> LuaBindings() {
@@ -107,6 +122,8 @@ std::vector<luabind::BindEntry> LuaBindings() {
         Bind<PrefabLoader>(),
         Bind<SceneLoader>(),
         Bind<Request>(&RequestExtras),
+        Bind<AudioManager>(),
+        Bind<ClipManager>(&ClipManagerExtras),
         TemplateOnly<HideWhenSceneUnloaded>(),
     };
 }

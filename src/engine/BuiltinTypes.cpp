@@ -1,5 +1,6 @@
 #include "engine/BuiltinTypes.h"
 
+#include "engine/AudioSource.h"
 #include "engine/Camera.h"
 #include "engine/Collider.h"
 #include "engine/ComponentRegistry.h"
@@ -14,6 +15,8 @@ void RegisterBuiltinComponentTypes() {
         ComponentRegistry::Register<BoxCollider>();
         ComponentRegistry::Register<MeshRenderer>();
         ComponentRegistry::Register<SpriteRenderer>();
+        ComponentRegistry::Register<AudioSource>();
+        ComponentRegistry::Register<AudioListener>();
         return true;
     }();
     (void)done;

@@ -77,10 +77,13 @@ const std::vector<std::string>& CustomOrder() {
     "DataLoader", "LogOutput", "NativeText", "PrefabLoader", "SceneLoader", "LoadingData",
     "ServerInfoSubData", "VersionInfoData", "VersionInfoDetailData", "NotificationManager",
     "T3PayUtil", "CacheUtil", "NATUtil", "WebImageRequest", "WebTextRequest", "WebURLUtil",
-    "AssetBundleGroup.Request", "UIWidget", "UIWidgetContainer", "UIPanel", "UIBasicSprite",
-    "UICircleSprite", "UIRectSprite", "UITexture", "TweenPosition", "TweenSpineColor",
-    "TweenSpinesColor", "TweenMaterialFloat", "TweenMaterialColor", "TweenTimeScale",
-    "TweenFitFov", "TweenUIPanelClipValue", "NetEngine.io.NetEngineWrapper", "NetEngine.BinUtils",
+    "AssetBundleGroup.Request", "UIRoot", "UIRect", "UIWidget", "UIWidgetContainer", "UICamera",
+    "UILabel", "UIPanel", "UIBasicSprite", "UISprite", "UICircleSprite", "UIRectSprite",
+    "UITexture", "UIGrid", "UITable", "TweenAlpha", "TweenColor", "TweenPosition",
+    "TweenRotation", "TweenScale", "TweenSpineColor", "TweenSpinesColor", "TweenMaterialFloat",
+    "TweenMaterialColor", "TweenWidth", "TweenHeight", "TweenTimeScale", "TweenFitFov",
+    "TweenUIPanelClipValue", "TweenVolume", "EventDelegate", "UIScrollView", "UIDragScrollView",
+    "UIAtlas", "UIProgressBar", "UISlider", "NetEngine.io.NetEngineWrapper", "NetEngine.BinUtils",
     "NetEngine.utils.AsynHttpRequest", "UnityThreadRunner", "NetEngine.LogUtils",    };
     return order;
 }

@@ -4,6 +4,7 @@
 #include "engine/Application.h"
 #include "engine/AsyncOperation.h"
 #include "engine/BundleCache.h"
+#include "engine/AudioSource.h"
 #include "engine/Camera.h"
 #include "engine/Collider.h"
 #include "engine/Collision.h"
@@ -107,6 +108,9 @@ std::vector<luabind::BindEntry> EngineBindings() {
         Bind<engine::AnimationCurve>(),
         Bind<engine::Application>(),
         Bind<engine::Debug>(),
+        // Beyond the engine list too: the sound source that AudioManager.Play hands to scripts,
+        // which set its volume and pitch.
+        Bind<engine::AudioSource>(),
     };
 }
 

@@ -1,0 +1,185 @@
+#include "uikit/UIWidget.h"
+
+#include <cstring>
+
+#include "engine/Collider.h"
+#include "engine/GameObject.h"
+#include "uikit/UIPanel.h"
+
+namespace uikit {
+
+UIWidget::~UIWidget() = default;
+
+void UIWidget::SetWidth(int w) {
+    w = std::max(w, minWidth());
+    if (w == mWidth) return;
+    mWidth = w;
+    SizeChanged();
+}
+
+void UIWidget::SetHeight(int h) {
+    h = std::max(h, minHeight());
+    if (h == mHeight) return;
+    mHeight = h;
+    SizeChanged();
+}
+
+void UIWidget::SetDimensions(int w, int h) {
+    w = std::max(w, minWidth());
+    h = std::max(h, minHeight());
+    if (w == mWidth && h == mHeight) return;
+    mWidth = w;
+    mHeight = h;
+    SizeChanged();
+}
+
+void UIWidget::SizeChanged() {
+    MarkAsChanged();
+    if (autoResizeBoxCollider) ResizeCollider();
+}
+
+void UIWidget::SetColor(const Color& c) {
+    if (c == mColor) return;
+    mColor = c;
+    MarkAsChanged();
+}
+
+void UIWidget::SetAlpha(float a) {
+    if (a == mColor.a) return;
+    mColor.a = a;
+    MarkAsChanged();
+}
+
+float UIWidget::finalAlpha() const {
+    UIPanel* p = mPanel.Get();
+    return mColor.a * (p ? p->alpha() : 1.0f);
+}
+
+void UIWidget::SetDepth(int d) {
+    if (d == mDepth) return;
+    mDepth = d;
+    if (UIPanel* p = mPanel.Get()) {
+        p->SortWidgets();
+        p->SetDirty();
+    }
+}
+
+void UIWidget::SetPivot(Pivot p) {
+    if (p == mPivot) return;
+    mPivot = p;
+    SizeChanged();
+}
+
+Vector2 UIWidget::PivotOffset(Pivot p) {
+    int i = int(p);
+    float x = (i % 3) * 0.5f;
+    float y = 1.0f - (i / 3) * 0.5f;
+    return Vector2(x, y);
+}
+
+Vector4 UIWidget::drawingDimensions() const {
+    Vector2 o = pivotOffset();
+    float x0 = -o.x * mWidth, y0 = -o.y * mHeight;
+    return Vector4(x0, y0, x0 + mWidth, y0 + mHeight);
+}
+
+Corners UIWidget::localCorners() const {
+    Vector2 o = pivotOffset();
+    float x0 = -o.x * mWidth, y0 = -o.y * mHeight, x1 = x0 + mWidth, y1 = y0 + mHeight;
+    return {Vector3(x0, y0, 0), Vector3(x0, y1, 0), Vector3(x1, y1, 0), Vector3(x1, y0, 0)};
+}
+
+Corners UIWidget::worldCorners() const {
+    Corners c = localCorners();
+    if (engine::Transform* t = transform()) {
+        engine::Matrix4x4 m = t->localToWorldMatrix();
+        for (auto& p : c) p = m.MultiplyPoint3x4(p);
+    }
+    return c;
+}
+
+std::shared_ptr<engine::Texture> UIWidget::mainTexture() const {
+    auto m = material();
+    return m ? m->mainTexture() : nullptr;
+}
+
+void UIWidget::MarkAsChanged() {
+    mChanged = true;
+    if (UIPanel* p = mPanel.Get()) p->SetDirty();
+}
+
+void UIWidget::MakePixelPerfect() {
+    // Whole pixels, and a position on whole units so that edges fall on pixels.
+    engine::Transform* t = transform();
+    Vector3 p = t->localPosition();
+    p.x = engine::Mathf::Round(p.x);
+    p.y = engine::Mathf::Round(p.y);
+    p.z = engine::Mathf::Round(p.z);
+    t->SetLocalPosition(p);
+}
+
+void UIWidget::ResizeCollider() {
+    auto* box = GetComponent<engine::BoxCollider>();
+    if (!box) return;
+    Vector4 d = UIWidget::drawingDimensions();
+    box->center = Vector3((d.x + d.z) * 0.5f, (d.y + d.w) * 0.5f, box->center.z);
+    box->size = Vector3(d.z - d.x, d.w - d.y, box->size.z);
+}
+
+void UIWidget::OnFill(std::vector<Vector3>&, std::vector<Vector2>&, std::vector<Color>&) {}
+
+UIPanel* UIWidget::CreatePanel() {
+    if (UIPanel* p = mPanel.Get()) return p;
+    if (!isActiveAndEnabled()) return nullptr;
+    UIPanel* p = UIPanel::Find(transform());
+    if (p) {
+        mPanel = p;
+        p->AddWidget(this);
+        mChanged = true;
+    }
+    return p;
+}
+
+bool UIWidget::UpdateGeometry(const engine::Matrix4x4& panelWorldToLocal) {
+    bool refilled = false;
+    if (mChanged) {
+        mGeom.Clear();
+        OnFill(mGeom.verts, mGeom.uvs, mGeom.cols);
+        // A fill may resize the widget (a label fitting its text); what it drew already counts.
+        mChanged = false;
+        refilled = true;
+    }
+    engine::Matrix4x4 m = panelWorldToLocal * transform()->localToWorldMatrix();
+    if (refilled || std::memcmp(&m, &mLocalToPanel, sizeof m) != 0) {
+        mLocalToPanel = m;
+        return true;
+    }
+    return false;
+}
+
+void UIWidget::OnEnable() {
+    mChanged = true;
+    CreatePanel();
+}
+
+void UIWidget::Start() {
+    if (autoResizeBoxCollider) ResizeCollider();
+    CreatePanel();
+}
+
+void UIWidget::Update() {
+    // A widget enabled before any panel above it existed finds it later.
+    if (!mPanel.Get()) CreatePanel();
+}
+
+void UIWidget::OnDisable() {
+    if (UIPanel* p = mPanel.Get()) p->RemoveWidget(this);
+    mPanel.Reset();
+}
+
+void UIWidget::OnDestroy() {
+    if (UIPanel* p = mPanel.Get()) p->RemoveWidget(this);
+    mPanel.Reset();
+}
+
+}  // namespace uikit
