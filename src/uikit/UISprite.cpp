@@ -38,7 +38,7 @@ const UISpriteData* UISprite::GetAtlasSprite() const {
         return nullptr;
     }
     if (list.empty()) {
-        if (!again) engine::Debug::LogError(a->GetName() + " seems to have a null sprite!");
+        if (!again) engine::Debug::LogError(a->gameObject()->GetName() + " seems to have a null sprite!");
         return nullptr;
     }
     mSpriteIndex = 0;
