@@ -50,9 +50,13 @@ void UITweener::DoUpdate() {
         mStarted = true;
         mStartTime = time + delay;
     }
+    // A second step in the same frame (Start and Update of a new tween, or a Play after the
+    // frame's update) counts no time.
+    int frame = engine::Time::frameCount();
+    if (frame == mLastFrame) delta = 0;
+    mLastFrame = frame;
     if (time < mStartTime) return;
-    // The first step after the delay counts only the time since the delay ended, and a second
-    // step in the same frame (a Play right after the frame's update) counts nothing.
+    // The first step after the delay counts only the time since the delay ended.
     delta = std::min(delta, time - mStartTime);
     mFactor += duration == 0.0f ? 1.0f : amountPerDelta() * delta;
 

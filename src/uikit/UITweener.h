@@ -115,6 +115,7 @@ protected:
     float mDuration = 0.0f;
     float mAmountPerDelta = 1000.0f;
     float mFactor = 0.0f;
+    int mLastFrame = -1;
 };
 
 template <class T> T* UITweener::Begin(engine::GameObject* go, float duration, float delay) {
