@@ -1,6 +1,6 @@
 #pragma once
 // A UI on the manual clock: a 1920 x 1080 screen, a root whose UI is 1080 units high (one unit
-// per pixel), an orthographic UI camera over it and a panel, and helpers to make widgets and
+// per pixel) with a panel, an orthographic UI camera over it, and helpers to make widgets and
 // touches.
 #include <gtest/gtest.h>
 
@@ -35,8 +35,10 @@ protected:
         uiRoot->manualWidth = 1920;
         uiRoot->UpdateScale();
         panel = root->AddComponent<uikit::UIPanel>();
-        auto* camGo = Child(root, "Camera");
-        camGo->transform()->SetLocalPosition(Vector3(0, 0, -500));
+        // Beside the root, not under it: the camera's view would take the root's scale.
+        auto* camGo = engine::GameObject::Create("UI Camera");
+        camGo->layer = 5;
+        camGo->transform()->SetLocalPosition(Vector3(0, 0, -1));
         cam = camGo->AddComponent<engine::Camera>();
         cam->orthographic = true;
         cam->orthographicSize = 1;
