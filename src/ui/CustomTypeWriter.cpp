@@ -42,6 +42,7 @@ void CustomTypeWriter::Play(const std::string& text, float speed, Action action)
     nextCharTime = 0.0f;
     currentText.clear();
     afterMarker_ = false;
+    firstFrame_ = true;
     started = true;
 }
 
@@ -73,7 +74,10 @@ CustomTypeWriter::Step CustomTypeWriter::Advance() {
 
 void CustomTypeWriter::Update() {
     if (!started) return;
-    timer += engine::Time::deltaTime();
+    // Time counts from the first frame, which shows the first character: the next one comes
+    // `duration` after it, not after Play.
+    if (firstFrame_) firstFrame_ = false;
+    else timer += engine::Time::deltaTime();
     Step s = Advance();
     if (uikit::UILabel* l = label.Get()) l->SetText(currentText);
     if (s == Step::End) {

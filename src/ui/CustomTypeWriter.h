@@ -53,6 +53,7 @@ private:
     enum class Step { Wait, End };
     Step Advance();
     bool afterMarker_ = false;
+    bool firstFrame_ = false;
 };
 
 }  // namespace ui
