@@ -160,9 +160,7 @@ void UIPanel::FillAllDrawCalls() {
             dc->widgetCount = 0;
         }
         const engine::Matrix4x4& m = w->localToPanel();
-        size_t base = dc->verts.size(), n = g.verts.size();
-        dc->verts.resize(base + n);
-        for (size_t i = 0; i < n; ++i) dc->verts[base + i] = m.MultiplyPoint3x4(g.verts[i]);
+        for (const auto& v : g.verts) dc->verts.push_back(m.MultiplyPoint3x4(v));
         dc->uvs.insert(dc->uvs.end(), g.uvs.begin(), g.uvs.end());
         dc->cols.insert(dc->cols.end(), g.cols.begin(), g.cols.end());
         dc->depthEnd = w->depth();
