@@ -149,11 +149,7 @@ bool CallbackTimer::expire(std::list<int64_t>& bucket) {
             OnResponse callback = cb->second;
             tables.reqCallbacks.erase(cb);
             tables.channelMessages.erase(index);
-            try {
-                callback(false, std::nullopt, index);
-            } catch (const std::exception& e) {
-                logger().error("exception {0}", e.what());
-            }
+            CallLogged(logger(), "exception {0}", callback, false, std::nullopt, index);
             if (auto c = channel.lock()) c->stop();
             else if (auto w = mainWorker.lock()) w->stop();
             bStop.store(true);

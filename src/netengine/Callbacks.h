@@ -5,8 +5,10 @@
 // Each is its own type (not a bare std::function alias) so that the channel's `regist` overloads
 // stay distinct even where two signatures coincide (OnClosed, OnFailed).
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "netengine/Bytes.h"
 
@@ -42,5 +44,21 @@ VQ_NET_CALLBACK(OnHttpResponse, const std::string&, const std::string&);
 
 // An action queued for the main thread.
 using Action = std::function<void()>;
+
+enum class Called { None, Done, Failed };
+
+// Calls `handler` if it is set. An error it raises is logged through `log` with `errorFormat`
+// ("{0}" is the error's text) and goes no further: a network thread outlives a failed handler.
+template <class Log, class F, class... A>
+Called CallLogged(Log& log, const char* errorFormat, const F& handler, A&&... args) {
+    if (!handler) return Called::None;
+    try {
+        handler(std::forward<A>(args)...);
+        return Called::Done;
+    } catch (const std::exception& e) {
+        log.error(errorFormat, e.what());
+        return Called::Failed;
+    }
+}
 
 }  // namespace netengine

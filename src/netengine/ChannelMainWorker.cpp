@@ -42,6 +42,40 @@ ChannelMainWorker::Resolver& ResolverOverride() {
     return *r;
 }
 
+// One frame off the stream: the 4-byte length, then that many bytes of body. Logon and read
+// loop log the outcomes in their own words.
+struct FrameRead {
+    enum Status { Ok, ShortLength, TooBig, Negative, ShortBody } status = Ok;
+    int32_t got = 0;  // bytes read of the length (ShortLength) or of the body (ShortBody)
+    int32_t length = 0;
+    Bytes body;
+};
+
+// `timeoutMs` bounds the whole frame; 0 waits for as long as the connection lasts.
+FrameRead ReadFrame(Socket& s, Bytes& lenBuf, int32_t timeoutMs) {
+    FrameRead f;
+    int64_t deadline = TickMs() + timeoutMs;
+    f.got = ChannelMainWorker::Receive(s, lenBuf, 0, 4, timeoutMs);
+    if (f.got != 4) {
+        f.status = FrameRead::ShortLength;
+        return f;
+    }
+    f.length = BinUtils::toIntValue(lenBuf);
+    if (f.length >= ChannelMainWorker::RECV_BUFFER_SIZE) {
+        f.status = FrameRead::TooBig;
+        return f;
+    }
+    if (f.length < 0) {
+        f.status = FrameRead::Negative;
+        return f;
+    }
+    f.body.resize(static_cast<size_t>(f.length));
+    int32_t left = timeoutMs == 0 ? 0 : static_cast<int32_t>(std::max<int64_t>(deadline - TickMs(), 1));
+    f.got = ChannelMainWorker::Receive(s, f.body, 0, f.length, left);
+    if (f.got < f.length) f.status = FrameRead::ShortBody;
+    return f;
+}
+
 }  // namespace
 
 void ChannelMainWorker::SetResolver(Resolver resolver) {
@@ -85,12 +119,8 @@ std::shared_ptr<Socket> ChannelMainWorker::currentSocket() {
     return socket;
 }
 
-void ChannelMainWorker::closeSocket() {
-    std::shared_ptr<Socket> s;
-    {
-        std::lock_guard lock(ptrLock_);
-        s = socket;
-    }
+namespace {
+void CloseLogged(const std::shared_ptr<Socket>& s) {
     if (!s) return;
     try {
         s->close();
@@ -98,6 +128,9 @@ void ChannelMainWorker::closeSocket() {
         logger().error("exception while close socket:{0}", e.what());
     }
 }
+}  // namespace
+
+void ChannelMainWorker::closeSocket() { CloseLogged(currentSocket()); }
 
 // ---------------------------------------------------------------------------------------------
 // Thread body
@@ -139,27 +172,13 @@ void ChannelMainWorker::run() {
         deliverLogon();
         readLoop();
         endConnection();
-        if (auto ch = chan()) {
-            if (auto h = ch->onClosed.get()) {
-                try {
-                    h();
-                } catch (const std::exception& e) {
-                    logger().error("exception:{0}", e.what());
-                }
-            }
-        }
+        if (auto ch = chan()) CallLogged(logger(), "exception:{0}", ch->onClosed.get());
     }
     endConnection();
 
     logger().debug("ChannelMainWorker will quit:{0}, errCnt:{1}", bStop.load(), errCnt.load());
     if (auto ch = chan()) {
-        if (auto h = ch->onFailed.get()) {
-            try {
-                h();
-            } catch (const std::exception& e) {
-                logger().error("exception while call onFailed(): {0}", e.what());
-            }
-        }
+        CallLogged(logger(), "exception while call onFailed(): {0}", ch->onFailed.get());
         ch->stop();
     } else {
         stop();
@@ -225,29 +244,16 @@ bool ChannelMainWorker::connectLoop() {
         if (connectOnce()) break;
         if (bStop.load()) return false;
         logger().error("Connect failed, wait for a while.");
-        if (auto ch = chan()) {
-            if (auto h = ch->onOpen.get()) {
-                try {
-                    h(false);
-                } catch (const std::exception& e) {
-                    logger().error("exception:{0}", e.what());
-                }
-            }
-        }
+        if (auto ch = chan()) CallLogged(logger(), "exception:{0}", ch->onOpen.get(), false);
         if (addError()) pause(delayPeriod.load());
         else logger().debug("error count is enough!");
     }
     OnOpen h;
     if (auto ch = chan()) h = ch->onOpen.get();
-    if (h) {
-        try {
-            h(true);
-        } catch (const std::exception& e) {
-            logger().error("exception:{0}", e.what());
-            addError();
-        }
-    } else {
-        logger().warn("onOpen not found, ignore.");
+    switch (CallLogged(logger(), "exception:{0}", h, true)) {
+        case Called::None: logger().warn("onOpen not found, ignore."); break;
+        case Called::Failed: addError(); break;
+        case Called::Done: break;
     }
     logger().info("connect return.");
     return true;
@@ -297,26 +303,22 @@ bool ChannelMainWorker::logon() {
         s->sendAll(body.data(), body.size());
 
         // A silent server must not hold the channel for ever: the whole reply gets one time-out.
-        int64_t deadline = TickMs() + logonTimeoutMs;
         Bytes lenBuf(4);
-        int32_t n = Receive(*s, lenBuf, 0, 4, logonTimeoutMs);
-        if (n != 4) {
-            logger().error("read package length failed for logon reply length. read:{0}", n);
-            return false;
+        FrameRead f = ReadFrame(*s, lenBuf, logonTimeoutMs);
+        switch (f.status) {
+            case FrameRead::Ok: break;
+            case FrameRead::ShortLength:
+                logger().error("read package length failed for logon reply length. read:{0}", f.got);
+                return false;
+            case FrameRead::TooBig:
+            case FrameRead::Negative:
+                logger().error("message too big, length:{0}", f.length);
+                return false;
+            case FrameRead::ShortBody:
+                logger().error("read package length failed for logon reply. read:{0},tragetLen:{1}", f.got, f.length);
+                return false;
         }
-        int32_t target = BinUtils::toIntValue(lenBuf);
-        if (target < 0 || target >= RECV_BUFFER_SIZE) {
-            logger().error("message too big, length:{0}", target);
-            return false;
-        }
-        Bytes reply(static_cast<size_t>(target));
-        auto left = static_cast<int32_t>(std::max<int64_t>(deadline - TickMs(), 1));
-        n = Receive(*s, reply, 0, target, left);
-        if (n < target) {
-            logger().error("read package length failed for logon reply. read:{0},tragetLen:{1}", n, target);
-            return false;
-        }
-        auto msg = MessageFactory::fromBytes(reply);
+        auto msg = MessageFactory::fromBytes(f.body);
         logger().debug("get logon response:{0}", msg->ToString());
         userId.store(msg->userId);
         auto ch = chan();
@@ -336,15 +338,9 @@ void ChannelMainWorker::deliverLogon() {
     auto msg = std::move(logonReply_);
     auto ch = chan();
     if (!msg || !ch) return;
-    if (auto h = ch->onLogon.get()) {
-        try {
-            h(msg->userId, msg->payload.value_or(Bytes{}));
-        } catch (const std::exception& e) {
-            logger().error("exception:{0}", e.what());
-        }
-    } else {
+    if (CallLogged(logger(), "exception:{0}", ch->onLogon.get(), msg->userId, msg->payload.value_or(Bytes{})) ==
+        Called::None)
         logger().warn("callback not registed, ignore {0}", msg->ToString());
-    }
 }
 
 void ChannelMainWorker::startWriter() {
@@ -376,13 +372,7 @@ void ChannelMainWorker::endConnection() {
         socket.reset();
         w = writer;
     }
-    if (s) {
-        try {
-            s->close();
-        } catch (const std::exception& e) {
-            logger().error("exception while close socket:{0}", e.what());
-        }
-    }
+    CloseLogged(s);
     if (w) w->stop();
 }
 
@@ -392,25 +382,24 @@ void ChannelMainWorker::readLoop() {
     try {
         Bytes lenBuf(4);
         while (!bStop.load()) {
-            int32_t n = Receive(*s, lenBuf, 0, 4, 0);
-            if (n != 4) {
-                logger().error("failed to read package length:{0}", n);
+            FrameRead f = ReadFrame(*s, lenBuf, 0);
+            if (f.status == FrameRead::ShortLength) {
+                logger().error("failed to read package length:{0}", f.got);
                 break;
             }
-            int32_t length = BinUtils::toIntValue(lenBuf);
-            if (length >= RECV_BUFFER_SIZE) {
-                logger().error("message too big, length:{0}", length);
+            if (f.status == FrameRead::TooBig) {
+                logger().error("message too big, length:{0}", f.length);
                 logger().error("{0}", BinUtils::getHex(lenBuf));
                 break;
             }
-            if (length < 0) throw std::runtime_error("negative frame length " + std::to_string(length));
-            Bytes body(static_cast<size_t>(length));
-            if (Receive(*s, body, 0, length, 0) < length) {
+            if (f.status == FrameRead::Negative)
+                throw std::runtime_error("negative frame length " + std::to_string(f.length));
+            if (f.status == FrameRead::ShortBody) {
                 logger().error("connection borken, break!");
                 logger().error("can not read enougth data, connection failed!");
                 break;
             }
-            dispatch(MessageFactory::fromBytes(body));
+            dispatch(MessageFactory::fromBytes(f.body));
         }
     } catch (const std::exception& e) {
         logger().error("exception:{0}", e.what());
@@ -473,15 +462,8 @@ void ChannelMainWorker::dispatch(const std::shared_ptr<TMessage>& msg) {
             auto& pong = static_cast<Pong&>(*msg);
             ch->setLatency((BinUtils::UnixTimeNow() - pong.timestamp) / 2);
             logger().debug("get pong and set latency to {0}", ch->getLatency());
-            if (auto h = ch->onPong.get()) {
-                try {
-                    h(pong.sequence, pong.timestamp);
-                } catch (const std::exception& e) {
-                    logger().error("exception in {0}", e.what());
-                }
-            } else {
+            if (CallLogged(logger(), "exception in {0}", ch->onPong.get(), pong.sequence, pong.timestamp) == Called::None)
                 logger().debug("onPong not found, ignore.");
-            }
             break;
         }
         default:
@@ -569,13 +551,7 @@ void ChannelMainWorker::stop() {
         for (auto& [idx, cb] : tables->reqCallbacks)
             if (cb) pending.emplace_back(idx, cb);
         tables->reqCallbacks.clear();
-        for (auto& [idx, cb] : pending) {
-            try {
-                cb(false, std::nullopt, idx);
-            } catch (const std::exception& e) {
-                logger().error("exception:{0}", e.what());
-            }
-        }
+        for (auto& [idx, cb] : pending) CallLogged(logger(), "exception:{0}", cb, false, std::nullopt, idx);
     }
     callbackTimer->stop();
     if (auto w = currentWriter()) w->stop();
