@@ -1,5 +1,6 @@
 #include "netengine/CallbackTimer.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "netengine/ChannelMainWorker.h"
@@ -104,7 +105,15 @@ void CallbackTimer::run() {
             std::lock_guard lock(callbacks->lock);
             lists.push_back(std::move(list));
             list = {};
-            while (static_cast<int>(lists.size()) > MAX_WAIT_SECOND.load()) {
+            // Below one second the loop would run past the last bucket (any channel may set the
+            // value, so one bad time-out would end every channel's timer): one second instead.
+            int wait = MAX_WAIT_SECOND.load();
+            if (wait < 0 && !loggedNullList_) {
+                logger().info("null task list");
+                loggedNullList_ = true;
+            }
+            wait = std::max(wait, 1);
+            while (static_cast<int>(lists.size()) > wait) {
                 bool goOn = expire(lists.front());
                 lists.pop_front();
                 if (!goOn || bStop.load()) {

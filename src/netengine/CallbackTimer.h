@@ -65,6 +65,7 @@ private:
     std::mutex sleepLock_;
     std::condition_variable sleepCv_;
     bool started_ = false;
+    bool loggedNullList_ = false;  // timer thread only
     static std::atomic<int> liveTimers_;
 };
 

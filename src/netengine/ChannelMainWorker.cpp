@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include <netdb.h>
@@ -86,7 +87,9 @@ void ChannelMainWorker::SetResolver(Resolver resolver) {
 ChannelMainWorker::ChannelMainWorker(std::weak_ptr<TcpChannelImpl> ch, int timeout)
     : tables(std::make_shared<RequestTables>()),
       channel(std::move(ch)),
-      logonTimeoutMs(std::max(timeout, 1) * 1000) {
+      // In ms it must fit the receive routine's 32 bits: past about 24 days it is cut there.
+      logonTimeoutMs(static_cast<int32_t>(
+          std::min<int64_t>(int64_t{std::max(timeout, 1)} * 1000, std::numeric_limits<int32_t>::max()))) {
     callbackTimer = std::make_shared<CallbackTimer>(tables, timeout, std::weak_ptr<IChannel>(), std::weak_ptr<ChannelMainWorker>());
 }
 

@@ -2,6 +2,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "NetTestSupport.h"
 #include "engine/Debug.h"
 #include "netengine/BinUtils.h"
@@ -27,6 +29,12 @@ int OpenFds() {
 }
 
 std::string Text(const OptBytes& b) { return b ? S(*b) : "<none>"; }
+
+size_t LinesWith(const engine::LogCapture& cap, const std::string& fragment) {
+    size_t n = 0;
+    for (auto& l : cap.Lines()) n += l.text.find(fragment) != std::string::npos;
+    return n;
+}
 
 class ChannelTest : public ::testing::Test {
 protected:
@@ -63,6 +71,16 @@ protected:
         }));
         ch->regist(OnPong([this](int64_t seq, int64_t) { ev.Add("pong:" + std::to_string(seq)); }));
         return ch;
+    }
+
+    // Stops and drops the channel, waits for its threads to end and forgets its events.
+    void Close() {
+        ch->stop();
+        ch.reset();
+        EXPECT_TRUE(Eventually([&] {
+            return EngineThread::LiveThreads() <= threads0 && CallbackTimer::LiveTimers() <= timers0;
+        }));
+        ev.Clear();
     }
 
     OnResponse Recorder() {
@@ -274,6 +292,73 @@ TEST_F(ChannelTest, UnansweredRequestIsResentThenFailsAndStopsTheChannel) {
     EXPECT_TRUE(ev.WaitCount("failed", 1));
     EXPECT_FALSE(ch->isConnect());
     EXPECT_EQ(ev.Count("resp:" + std::to_string(other) + ":false:<none>"), 1u);
+}
+
+// When each copy of an unanswered request goes out, for the time-out the channel was built with.
+// A request added between two ticks expires at the wait-th tick after the next one, and each
+// resend is put into the next bucket: the k-th resend leaves no sooner than
+// wait + (k - 1) * (wait + 1) ticks after the send. Only lower bounds: load can delay, never hasten.
+TEST_F(ChannelTest, ResendsFollowTheChannelsTimeOut) {
+    constexpr int tick = 40;
+    CallbackTimer::TICK_MSEC.store(tick);
+    struct Case {
+        int timeout;
+        int wait;  // buckets the wheel waits
+    };
+    // Below one second counts as one second.
+    const Case cases[] = {{1, 1}, {2, 2}, {5, 5}, {0, 1}, {-1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("timeout " + std::to_string(c.timeout));
+        nettest::Server server;
+        Open("127.0.0.1", server.port(), c.timeout);
+        auto peer = Connect(server);
+        ASSERT_TRUE(peer);
+        auto t0 = std::chrono::steady_clock::now();
+        int32_t idx = ch->send(B("op"), B("lost"), Recorder());
+        ASSERT_TRUE(peer->ReadFrame());
+        for (int k = 1; k <= 3; ++k) {
+            ASSERT_TRUE(peer->ReadFrame()) << "resend " << k;
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+            EXPECT_GE(ms, (c.wait + (k - 1) * (c.wait + 1)) * tick) << "resend " << k;
+        }
+        ASSERT_TRUE(ev.WaitCount("resp:" + std::to_string(idx) + ":false:<none>", 1));
+        ASSERT_TRUE(ev.WaitCount("failed", 1));
+        Close();
+    }
+}
+
+// The time-out is one value for the process: building a channel with a negative one must not
+// break the timer of a channel already running.
+TEST_F(ChannelTest, NegativeTimeOutElsewhereLeavesTheTimerRunning) {
+    CallbackTimer::TICK_MSEC.store(20);
+    engine::LogCapture cap;
+    nettest::Server server;
+    Open("127.0.0.1", server.port(), 1);
+    auto peer = Connect(server);
+    ASSERT_TRUE(peer);
+    auto other = std::make_shared<TcpChannelImpl>("127.0.0.1", nettest::RefusedPort(), -1);
+    ASSERT_TRUE(Eventually([&] { return cap.Contains(engine::LogLevel::Log, "null task list"); }));
+    // The wheel still turns after meeting the bad value.
+    int32_t idx = ch->send(B("op"), B("q"), Recorder());
+    ASSERT_TRUE(peer->ReadFrame());
+    ASSERT_TRUE(peer->ReadFrame()) << "resent by the wheel";
+    peer->SendFrame(17, 42, idx, B("ok"));
+    ASSERT_TRUE(ev.WaitCount("resp:" + std::to_string(idx) + ":true:ok", 1));
+    EXPECT_TRUE(ch->isConnect());
+    EXPECT_EQ(LinesWith(cap, "null task list"), 1u) << "logged once, not on every tick";
+}
+
+// Whole seconds far beyond a day still give the logon a time-out rather than none at all.
+TEST_F(ChannelTest, HugeTimeOutsStillLetTheLogonThrough) {
+    for (int timeout : {2147484, 3000000, std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE("timeout " + std::to_string(timeout));
+        nettest::Server server;
+        Open("127.0.0.1", server.port(), timeout);
+        auto peer = Connect(server);
+        ASSERT_TRUE(peer);
+        EXPECT_EQ(ev.Count("failed"), 0u);
+        Close();
+    }
 }
 
 TEST_F(ChannelTest, AnswerAfterAResendCompletesNormally) {

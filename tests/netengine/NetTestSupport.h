@@ -196,6 +196,10 @@ public:
         }
         cv_.notify_all();
     }
+    void Clear() {
+        std::lock_guard l(m_);
+        events_.clear();
+    }
     std::vector<std::string> All() const {
         std::lock_guard l(m_);
         return events_;
