@@ -1,6 +1,7 @@
 #pragma once
 // The TCP game protocol's messages. A frame is a 4-byte big-endian length and a body; the body
 // is a 13-byte header (type, user id, message index) and a type-specific payload.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,10 @@ enum class MessageType : uint8_t {
 std::string MessageTypeName(MessageType type);
 
 constexpr int32_t kHeaderSize = 13;
+// What the length fields can carry: one unsigned byte for an op-code, a signed 16-bit count for
+// a topic.
+constexpr size_t kMaxOpCodeLength = 255;
+constexpr size_t kMaxTopicLength = 32767;
 
 class TMessage {
 public:

@@ -1,5 +1,7 @@
 #include "netengine/TcpChannelImpl.h"
 
+#include <stdexcept>
+
 #include "netengine/BinUtils.h"
 #include "netengine/ChannelMainWorker.h"
 #include "netengine/LogUtils.h"
@@ -9,6 +11,14 @@ namespace netengine {
 
 namespace {
 ILogger& logger() { return ClassLogger<TcpChannelImpl>(); }
+
+// Refused here, on the caller's thread: the encoder would only find out on the writer thread,
+// whose death would silently drop everything sent after.
+void CheckLength(const Bytes& field, size_t max, const char* what) {
+    if (field.size() > max)
+        throw std::invalid_argument(std::string(what) + " of " + std::to_string(field.size()) +
+                                    " bytes is longer than " + std::to_string(max));
+}
 }  // namespace
 
 TcpChannelImpl::TcpChannelImpl(std::string h, int32_t p, int32_t timeout)
@@ -31,6 +41,7 @@ void TcpChannelImpl::disconnect() { mainWorker->disconnect(); }
 void TcpChannelImpl::stop() { mainWorker->stop(); }
 
 int32_t TcpChannelImpl::send(const Bytes& opCode, const Bytes& message, OnResponse onResponse) {
+    CheckLength(opCode, kMaxOpCodeLength, "op-code");
     auto req = std::make_shared<Request>();
     req->opCode = opCode;
     req->message = message;
@@ -39,6 +50,7 @@ int32_t TcpChannelImpl::send(const Bytes& opCode, const Bytes& message, OnRespon
 
 int32_t TcpChannelImpl::sendRoomMsg(int32_t roomID, int32_t senderID, int32_t receiverID, const Bytes& opCode,
                                     const Bytes& message, OnResponse onResponse) {
+    CheckLength(opCode, kMaxOpCodeLength, "op-code");
     auto msg = std::make_shared<RoomMsg>();
     msg->roomID = roomID;
     msg->senderID = senderID;
@@ -52,6 +64,7 @@ bool TcpChannelImpl::cancel(int32_t msgIdx) { return mainWorker->cancel(msgIdx);
 bool TcpChannelImpl::isPending(int32_t msgIdx) { return mainWorker->isPending(msgIdx); }
 
 void TcpChannelImpl::subscribe(const Bytes& topic, OnSubscribe onSubscribe) {
+    CheckLength(topic, kMaxTopicLength, "topic");
     if (!onSubscribe) {
         logger().warn("Subscribe handle not found!");
         return;
@@ -76,6 +89,7 @@ void TcpChannelImpl::unSubscribe(const Bytes& topic) {
 }
 
 void TcpChannelImpl::publish(const Bytes& topic, const Bytes& message) {
+    CheckLength(topic, kMaxTopicLength, "topic");
     auto msg = std::make_shared<Publish>();
     msg->topic = topic;
     msg->topicLength = static_cast<int16_t>(topic.size());

@@ -247,6 +247,40 @@ TEST_F(ChannelTest, RoomMessagesBothWays) {
     EXPECT_TRUE(ev.WaitCount("room:100:200:-1: 00:yo", 1));
 }
 
+// Lengths the wire cannot carry are refused to the caller before anything is queued; the
+// writer stays up and the next message goes out.
+TEST_F(ChannelTest, OverlongOpCodesAndTopicsAreRefusedToTheCaller) {
+    nettest::Server server;
+    Open("127.0.0.1", server.port());
+    auto peer = Connect(server);
+    ASSERT_TRUE(peer);
+    OnSubscribe handler([](const Bytes&, const Bytes&) {});
+    const Bytes op256(256, 'o'), topic32768(32768, 't');
+    EXPECT_THROW(ch->send(op256, B("m"), Recorder()), std::invalid_argument);
+    EXPECT_THROW(ch->sendRoomMsg(1, 2, 3, op256, B("m"), Recorder()), std::invalid_argument);
+    EXPECT_THROW(ch->publish(topic32768, B("m")), std::invalid_argument);
+    EXPECT_THROW(ch->subscribe(topic32768, handler), std::invalid_argument);
+    EXPECT_FALSE(ch->isPending(1));
+    {
+        std::lock_guard lock(ch->subscribesLock);
+        EXPECT_TRUE(ch->subscribes.empty()) << "a refused subscription registers no handler";
+    }
+
+    // The longest that fit go out whole, after nothing else.
+    EXPECT_EQ(ch->send(Bytes(255, 'o'), B("m"), Recorder()), 1);
+    ch->publish(Bytes(32767, 't'), B("m"));
+    auto req = peer->ReadFrame();
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->type, 16);
+    EXPECT_EQ(req->msgIdx, 1);
+    EXPECT_EQ(req->payload, nettest::OpPayload(Bytes(255, 'o'), B("m")));
+    auto pub = peer->ReadFrame();
+    ASSERT_TRUE(pub);
+    EXPECT_EQ(pub->type, 33);
+    EXPECT_EQ(nettest::GetBE(pub->payload, 8, 2), 32767u);
+    EXPECT_EQ(pub->payload.size(), 10u + 32767u + 1u);
+}
+
 TEST_F(ChannelTest, PongSetsHalfTheRoundTrip) {
     nettest::Server server;
     Open("127.0.0.1", server.port());

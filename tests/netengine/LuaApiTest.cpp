@@ -75,6 +75,18 @@ protected:
         }
     }
 
+    // Lua creates engine `e` for the server and starts it; the peer once Lua has heard the logon.
+    std::unique_ptr<nettest::Peer> LogOnFromLua(nettest::Server& server, const std::string& setup = "") {
+        lua->SetGlobal("port", server.port());
+        EXPECT_EQ(Run("e = NetEngine.io.NetEngineWrapper.New('127.0.0.1', port, 3)\n" + setup +
+                      "\ne:registOnChannelLogon(function() loggedOn = true end)\ne:start('hello')"),
+                  "");
+        auto peer = server.Accept();
+        if (!peer || !peer->AcceptLogon(42)) return nullptr;
+        if (!StepUntil("loggedOn == true")) return nullptr;
+        return peer;
+    }
+
     std::shared_ptr<engine::ManualClock> clock;
     std::unique_ptr<engine::Engine> eng;
     std::unique_ptr<luabind::State> lua;
@@ -209,6 +221,32 @@ TEST_F(LuaApiTest, RoundTripThroughTheLuaApi) {
     EXPECT_EQ(Eval("answer[3]"), "1");
     EXPECT_EQ(Eval("answer[4]"), "true");
     EXPECT_EQ(Eval("e:isPending(1)"), "false");
+}
+
+// An op-code or topic the wire cannot carry is a Lua error at the call; nothing is queued and
+// the engine goes on sending.
+TEST_F(LuaApiTest, OverlongOpCodeOrTopicIsALuaError) {
+    nettest::Server server;
+    auto peer = LogOnFromLua(server);
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(Run(R"lua(
+        local function refused(f, what)
+            local ok, err = pcall(f)
+            assert(not ok, what .. " was accepted")
+            assert(tostring(err):find("longer than", 1, true), tostring(err))
+        end
+        refused(function() e:send(string.rep("o", 256), "m", function() end) end, "op-code")
+        refused(function() e:publish(string.rep("t", 32768), "m") end, "publish topic")
+        refused(function() e:subscribe(string.rep("t", 32768), function() end) end, "subscribe topic")
+        -- one character above U+00FF is one byte, so 255 of them fit
+        assert(e:send(string.rep("\195\169", 255), "m", function() end) == 1)
+    )lua"),
+              "");
+    auto f = peer->ReadFrame();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->type, 16);
+    EXPECT_EQ(f->msgIdx, 1);
+    EXPECT_EQ(f->payload, nettest::OpPayload(Bytes(255, 0xE9), nettest::B("m")));
 }
 
 }  // namespace
