@@ -71,6 +71,9 @@ void ChannelWriter::run() {
         ClassLogger<ChannelWriter>().error("exception {0}", e.what());
     }
     sendQueue.Close();
+    // An ended writer may be kept for the rest of the run (by a stopped engine, which the list
+    // of started engines keeps): the descriptor goes now, not with the object.
+    setSocket(nullptr);
 }
 
 }  // namespace netengine

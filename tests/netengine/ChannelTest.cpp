@@ -1,5 +1,4 @@
 // The channel against loopback servers that follow the protocol's byte layout.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -15,18 +14,10 @@ using namespace netengine;
 using nettest::B;
 using nettest::Eventually;
 using nettest::Frame;
+using nettest::OpenFds;
 using nettest::S;
 
 namespace {
-
-int OpenFds() {
-    int n = 0;
-    if (DIR* d = ::opendir("/proc/self/fd")) {
-        while (::readdir(d)) ++n;
-        ::closedir(d);
-    }
-    return n;
-}
 
 std::string Text(const OptBytes& b) { return b ? S(*b) : "<none>"; }
 

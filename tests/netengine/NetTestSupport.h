@@ -2,6 +2,7 @@
 // Loopback peers that speak the game protocol from its byte layout (length, type, user id,
 // index, payload), independent of the client's own encoder, plus bounded waits.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -227,6 +228,16 @@ private:
     std::condition_variable cv_;
     std::vector<std::string> events_;
 };
+
+// Descriptors this process has open.
+inline int OpenFds() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (::readdir(d)) ++n;
+        ::closedir(d);
+    }
+    return n;
+}
 
 // Polls `cond` until it holds or the time is up (for state that has no event to wait on).
 inline bool Eventually(const std::function<bool()>& cond, int timeoutMs = 5000) {

@@ -288,6 +288,25 @@ TEST_F(PumpTest, ShutdownStopsStartedEnginesAndIsRepeatable) {
     EXPECT_GE(e->queuedTasks(), 1u);
 }
 
+// Started engines are kept for the whole run; a stopped one must still let go of its socket.
+TEST_F(PumpTest, StoppedEnginesCloseTheirLastSocket) {
+    nettest::Server s;
+    const int fds0 = nettest::OpenFds();
+    for (int i = 0; i < 50; ++i) {
+        auto e = std::make_shared<NetEngineWrapper>("127.0.0.1", s.port(), 1);
+        e->registOnChannelLogon(OnLogon([](int64_t, const Bytes&) {}));
+        e->start(B("x"));
+        auto p = s.Accept();
+        ASSERT_TRUE(p && p->AcceptLogon(9)) << "engine " << i;
+        // The logon task is queued once the writer holds the socket too.
+        ASSERT_TRUE(Eventually([&] { return e->queuedTasks() == 1; })) << "engine " << i;
+        e->stop();
+        ASSERT_TRUE(p->ClosedByClient()) << "engine " << i;
+    }
+    EXPECT_TRUE(Eventually([&] { return nettest::OpenFds() <= fds0; }))
+        << nettest::OpenFds() - fds0 << " descriptors left open";
+}
+
 TEST_F(PumpTest, DestroyingThePumpShutsTheEnginesDown) {
     nettest::Server s;
     auto e = Make(s.port(), "E");
