@@ -463,7 +463,8 @@ void ChannelMainWorker::dispatch(const std::shared_ptr<TMessage>& msg) {
         }
         case MessageType::Pong: {
             auto& pong = static_cast<Pong&>(*msg);
-            ch->setLatency((BinUtils::UnixTimeNow() - pong.timestamp) / 2);
+            // The timestamp is the server's word: the difference may not fit 64 bits, its half does.
+            ch->setLatency(static_cast<int64_t>((static_cast<__int128>(BinUtils::UnixTimeNow()) - pong.timestamp) / 2));
             logger().debug("get pong and set latency to {0}", ch->getLatency());
             if (CallLogged(logger(), "exception in {0}", ch->onPong.get(), pong.sequence, pong.timestamp) == Called::None)
                 logger().debug("onPong not found, ignore.");

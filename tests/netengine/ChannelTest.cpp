@@ -277,13 +277,26 @@ TEST_F(ChannelTest, PongSetsHalfTheRoundTrip) {
     Open("127.0.0.1", server.port());
     auto peer = Connect(server);
     ASSERT_TRUE(peer);
-    Bytes p;
-    nettest::PutBE(p, 11, 8);
-    nettest::PutBE(p, static_cast<uint64_t>(BinUtils::UnixTimeNow() - 400), 8);
-    peer->SendFrame(65, 0, 0, p);
-    ASSERT_TRUE(ev.WaitCount("pong:11", 1));
-    EXPECT_GE(ch->getLatency(), 200);
-    EXPECT_LT(ch->getLatency(), 1200);
+    // Half of (the clock at receipt - the pong's timestamp), cut towards zero, whatever the
+    // server put there: the clock at receipt lies between the two readings around the exchange.
+    const int64_t now = BinUtils::UnixTimeNow();
+    const int64_t stamps[] = {now - 400, now - 1000000000, now + 1000001, std::numeric_limits<int64_t>::min(),
+                              std::numeric_limits<int64_t>::max()};
+    int64_t seq = 11;
+    for (int64_t stamp : stamps) {
+        SCOPED_TRACE("timestamp " + std::to_string(stamp));
+        Bytes p;
+        nettest::PutBE(p, static_cast<uint64_t>(seq), 8);
+        nettest::PutBE(p, static_cast<uint64_t>(stamp), 8);
+        const int64_t before = BinUtils::UnixTimeNow();
+        peer->SendFrame(65, 0, 0, p);
+        ASSERT_TRUE(ev.WaitCount("pong:" + std::to_string(seq), 1));
+        const int64_t after = BinUtils::UnixTimeNow();
+        auto half = [&](int64_t clock) { return static_cast<int64_t>((static_cast<__int128>(clock) - stamp) / 2); };
+        EXPECT_GE(ch->getLatency(), half(before));
+        EXPECT_LE(ch->getLatency(), half(after));
+        ++seq;
+    }
 
     ch->ping();
     auto ping = peer->ReadFrame();
