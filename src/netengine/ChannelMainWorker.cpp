@@ -19,6 +19,7 @@
 namespace netengine {
 
 std::atomic<int> ChannelMainWorker::delayPeriod{3000};
+std::atomic<int> ChannelMainWorker::sendWaitMs{2000};
 
 namespace {
 
@@ -488,6 +489,12 @@ int32_t ChannelMainWorker::send(std::shared_ptr<TMessage> msg, OnResponse onResp
             logger().warn("connection is not ready, ignore.");
             return 0;
         }
+        // A peer that stopped reading would otherwise hold every send (the main thread's frame)
+        // for a whole wait.
+        if (stalledWriter_ == w) {
+            if (!w->hasRoom()) return 0;
+            stalledWriter_.reset();
+        }
         auto type = msg->msgType;
         if ((type == MessageType::Request || type == MessageType::RoomMsg) && msg->msgIdx == 0) {
             isRequest = true;
@@ -508,8 +515,16 @@ int32_t ChannelMainWorker::send(std::shared_ptr<TMessage> msg, OnResponse onResp
     }
     int32_t index = msg->msgIdx;
     // Waiting for room happens outside writerLock, which the worker needs for the next writer.
-    if (!w->send(msg, SEND_WAIT) && !isRequest && !w->hasEnded())
-        logger().warn("writer queue is full, dropped {0}", msg->ToString());
+    if (w->send(msg, std::chrono::milliseconds(sendWaitMs.load()))) return index;
+    if (w->hasEnded() || w->isStopped()) return index;
+    {
+        std::lock_guard lock(writerLock);
+        if (stalledWriter_ != w) {
+            stalledWriter_ = w;
+            logger().warn("writer queue stayed full for {0} ms, sends fail until it drains", sendWaitMs.load());
+        }
+    }
+    if (!isRequest) logger().warn("writer queue is full, dropped {0}", msg->ToString());
     return index;
 }
 

@@ -28,8 +28,9 @@ public:
     // Pause after a failed lookup or connect, in ms; 3000 in the game, shortened by tests.
     static std::atomic<int> delayPeriod;
     static constexpr int32_t RECV_BUFFER_SIZE = 3145728;
-    // How long the main thread may wait for room in a full writer queue before giving up.
-    static constexpr std::chrono::milliseconds SEND_WAIT{2000};
+    // How long a send may wait for room in a full writer queue, in ms; 2000 in the game,
+    // shortened by tests. After one such wait runs out, sends fail at once until there is room.
+    static std::atomic<int> sendWaitMs;
 
     ChannelMainWorker(std::weak_ptr<TcpChannelImpl> channel, int timeout);
     ~ChannelMainWorker() override;
@@ -92,6 +93,8 @@ private:
     std::shared_ptr<ChannelWriter> writer;
 
     std::recursive_mutex writerLock;
+    // The writer whose queue stayed full through a whole wait; guarded by writerLock.
+    std::shared_ptr<ChannelWriter> stalledWriter_;
     int32_t msgIndex = 1;
     std::atomic<int64_t> userId{0};
     std::shared_ptr<CallbackTimer> callbackTimer;

@@ -28,6 +28,7 @@ public:
     void sendRaw(const Bytes& rawData);
     void stop() override;
     int32_t queued() const { return sendQueue.size(); }
+    bool hasRoom() const { return queued() < QUEUE_CAPACITY; }
 
 protected:
     void run() override;

@@ -45,6 +45,7 @@ protected:
         }));
         ChannelMainWorker::SetResolver({});
         ChannelMainWorker::delayPeriod.store(3000);
+        ChannelMainWorker::sendWaitMs.store(2000);
         CallbackTimer::TICK_MSEC.store(1000);
         engine::Debug::SetEcho(true);
     }
@@ -582,6 +583,51 @@ TEST_F(ChannelTest, ShortLogonReplyFailsTheChannel) {
     ASSERT_TRUE(ev.WaitCount("failed", 1));
     EXPECT_FALSE(ch->isConnect());
     EXPECT_EQ(ch->send(B("op"), B("m"), Recorder()), 0);
+}
+
+// A peer that stops reading fills the socket and then the writer's queue. One send waits out
+// its time for room; after that sends fail at once, as on a channel that is not connected,
+// until the queue has room again.
+TEST_F(ChannelTest, StalledPeerMakesSendsFailAtOnceUntilTheQueueDrains) {
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+    };
+    constexpr int wait = 300;
+    ChannelMainWorker::sendWaitMs.store(wait);
+    engine::LogCapture cap;
+    nettest::Server server;
+    Open("127.0.0.1", server.port(), 60);
+    auto peer = Connect(server);
+    ASSERT_TRUE(peer);
+    const Bytes big(256 * 1024, 'x');
+    bool waited = false;
+    for (int i = 0; i < 600 && !waited; ++i) {
+        auto t = Clock::now();
+        ch->send(B("op"), big, Recorder());
+        waited = msSince(t) >= wait - 30;
+    }
+    ASSERT_TRUE(waited) << "the queue never filled";
+
+    auto t = Clock::now();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(ch->send(B("op"), B("small"), Recorder()), 0);
+    EXPECT_LT(msSince(t), wait) << "no send waited again";
+    EXPECT_EQ(LinesWith(cap, "sends fail until it drains"), 1u);
+
+    // The peer reads again; once the writer has taken from the queue, sends go out.
+    std::atomic<bool> sawAfter{false};
+    std::thread drain([&] {
+        while (auto f = peer->ReadFrame(5000))
+            if (f->payload == nettest::OpPayload(B("op"), B("after"))) {
+                sawAfter = true;
+                return;
+            }
+    });
+    int32_t idx = 0;
+    EXPECT_TRUE(Eventually([&] { return (idx = ch->send(B("op"), B("after"), Recorder())) > 0; }, 10000));
+    drain.join();
+    EXPECT_TRUE(sawAfter);
+    EXPECT_TRUE(ch->isPending(idx));
 }
 
 TEST_F(ChannelTest, WritingToAClosedPeerRaisesNoSignal) {
