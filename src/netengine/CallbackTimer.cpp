@@ -159,8 +159,8 @@ bool CallbackTimer::expire(std::list<int64_t>& bucket) {
             tables.reqCallbacks.erase(cb);
             tables.channelMessages.erase(index);
             CallLogged(logger(), "exception {0}", callback, false, std::nullopt, index);
-            if (auto c = channel.lock()) c->stop();
-            else if (auto w = mainWorker.lock()) w->stop();
+            if (auto w = mainWorker.lock()) w->stopAfterFailedRequest();
+            else if (auto c = channel.lock()) c->stop();
             bStop.store(true);
             return false;
         }

@@ -485,7 +485,8 @@ int32_t ChannelMainWorker::send(std::shared_ptr<TMessage> msg, OnResponse onResp
     {
         std::lock_guard lock(writerLock);
         w = currentWriter();
-        if (!w) {
+        // A stopped channel keeps its last writer, but nothing sent now could be answered.
+        if (!w || bStop.load()) {
             logger().warn("connection is not ready, ignore.");
             return 0;
         }
@@ -559,22 +560,32 @@ bool ChannelMainWorker::isConneted() {
 
 void ChannelMainWorker::disconnect() { closeSocket(); }
 
+// Pending callbacks stay registered and are never called: Lua asked for the stop.
 void ChannelMainWorker::stop() {
     EngineThread::stop();
     isConnected.store(false);
-    // Requests still pending would otherwise wait for ever: each learns once that it failed.
-    std::vector<std::pair<int32_t, OnResponse>> pending;
     {
         std::lock_guard lock(tables->lock);
         tables->channelMessages.clear();
+    }
+    callbackTimer->stop();
+    if (auto w = currentWriter()) w->stop();
+    closeSocket();
+}
+
+// A request that failed stops the channel under the requests still pending: with the timer
+// gone they would wait for ever, so each learns once that it failed.
+void ChannelMainWorker::stopAfterFailedRequest() {
+    {
+        std::lock_guard lock(tables->lock);
+        std::vector<std::pair<int32_t, OnResponse>> pending;
         for (auto& [idx, cb] : tables->reqCallbacks)
             if (cb) pending.emplace_back(idx, cb);
         tables->reqCallbacks.clear();
         for (auto& [idx, cb] : pending) CallLogged(logger(), "exception:{0}", cb, false, std::nullopt, idx);
     }
-    callbackTimer->stop();
-    if (auto w = currentWriter()) w->stop();
-    closeSocket();
+    if (auto ch = chan()) ch->stop();
+    else stop();
 }
 
 int32_t ChannelMainWorker::Receive(Socket& socket, Bytes& buffer, int32_t offset, int32_t size, int32_t timeout) {

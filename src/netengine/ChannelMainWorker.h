@@ -42,6 +42,8 @@ public:
     bool isConneted();
     void disconnect();
     void stop() override;
+    // The timer's stop once a request has failed: answers every other pending request first.
+    void stopAfterFailedRequest();
     void setMaxErrCnt(int32_t maxErrCnt) { MAX_ERR_CNT.store(maxErrCnt); }
     bool isEnoughError() const { return errCnt.load() >= MAX_ERR_CNT.load(); }
     int32_t errorCount() const { return errCnt.load(); }

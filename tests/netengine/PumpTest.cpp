@@ -282,10 +282,11 @@ TEST_F(PumpTest, ShutdownStopsStartedEnginesAndIsRepeatable) {
     NetEngineWrapper::shutdown();
     EXPECT_TRUE(p->ClosedByClient());
     EXPECT_FALSE(e->isConnected());
-    // Unregistered from the pump: the final tasks stay in the engine's list.
+    // Unregistered from the pump: the final tasks (closed, failed) stay in the engine's list.
+    EXPECT_TRUE(Eventually([&] { return e->queuedTasks() == 2; }));
     for (int i = 0; i < 3; ++i) eng->Step();
     EXPECT_EQ(Count("E.resp:" + std::to_string(idx) + ":false:<none>"), 0u);
-    EXPECT_GE(e->queuedTasks(), 1u);
+    EXPECT_EQ(e->queuedTasks(), 2u);
 }
 
 // Started engines are kept for the whole run; a stopped one must still let go of its socket.
@@ -305,6 +306,34 @@ TEST_F(PumpTest, StoppedEnginesCloseTheirLastSocket) {
     }
     EXPECT_TRUE(Eventually([&] { return nettest::OpenFds() <= fds0; }))
         << nettest::OpenFds() - fds0 << " descriptors left open";
+}
+
+// A stop that Lua asks for (its own stop, or shutdown) keeps pending callbacks registered and
+// never calls them; a send on the stopped engine is refused as on one not yet connected.
+TEST_F(PumpTest, StopsAskedForLeavePendingRequestsUnanswered) {
+    for (bool viaShutdown : {false, true}) {
+        SCOPED_TRACE(viaShutdown ? "shutdown" : "stop");
+        log.clear();
+        nettest::Server s;
+        auto e = Make(s.port(), "E");
+        auto p = LogOn(s, *e, "E");
+        ASSERT_TRUE(p);
+        int32_t idx = e->send("op", B("q"), Recorder("E"));
+        ASSERT_TRUE(p->ReadFrame());
+        if (viaShutdown) {
+            NetEngineWrapper::shutdown();
+            runner->registTaskProductor(e.get());  // to see what the engine queued meanwhile
+        } else {
+            e->stop();
+        }
+        ASSERT_TRUE(StepUntil([&] { return Count("E.failed") == 1; }));
+        EXPECT_EQ(e->send("op", B("late"), Recorder("E")), 0);
+        for (int i = 0; i < 5; ++i) eng->Step();
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [](auto& l) { return l.rfind("E.resp:", 0) == 0; }), 0)
+            << "no callback of a stopped engine runs";
+        EXPECT_TRUE(e->isPending(idx));
+        EXPECT_FALSE(p->ReadFrame(100)) << "nothing sent after the stop";
+    }
 }
 
 TEST_F(PumpTest, DestroyingThePumpShutsTheEnginesDown) {
