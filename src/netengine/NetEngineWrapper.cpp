@@ -109,14 +109,13 @@ void NetEngineWrapper::publish(const std::string& topic, const Bytes& message) {
     channel->publish(BinUtils::toBytes(topic), message);
 }
 
+// Wrapped even when Lua gave no handler: the subscription goes out all the same, and what is
+// published on it fails only its own task in the pump.
 void NetEngineWrapper::subscribe(const std::string& topic, OnSubscribe onSubscribe) {
-    OnSubscribe wrapped;
-    if (onSubscribe) {
-        auto t = tasks;
-        wrapped = OnSubscribe([t, onSubscribe](const Bytes& topicBytes, const Bytes& rawData) {
-            t->put(UITask{[onSubscribe, topicBytes, rawData] { onSubscribe(topicBytes, rawData); }, 0});
-        });
-    }
+    auto t = tasks;
+    OnSubscribe wrapped([t, onSubscribe](const Bytes& topicBytes, const Bytes& rawData) {
+        t->put(UITask{[onSubscribe, topicBytes, rawData] { onSubscribe(topicBytes, rawData); }, 0});
+    });
     channel->subscribe(BinUtils::toBytes(topic), std::move(wrapped));
 }
 

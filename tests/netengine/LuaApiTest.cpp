@@ -3,6 +3,7 @@
 // that the pump calls on the main thread with (true, payload, index).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "NetTestSupport.h"
@@ -64,15 +65,18 @@ protected:
         EXPECT_EQ(Run("__r = tostring(" + expr + ")"), "") << expr;
         return lua->GetGlobal("__r").As<std::string>().value_or("?");
     }
-    bool StepUntil(const std::string& luaCond, int timeoutMs = 5000) {
+    bool StepUntil(const std::function<bool()>& cond, int timeoutMs = 5000) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             clock->Advance(1.0 / 30);
             eng->Step();
-            if (Eval(luaCond) == "true") return true;
+            if (cond()) return true;
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    bool StepUntil(const std::string& luaCond, int timeoutMs = 5000) {
+        return StepUntil([&] { return Eval(luaCond) == "true"; }, timeoutMs);
     }
 
     // Lua creates engine `e` for the server and starts it; the peer once Lua has heard the logon.
@@ -247,6 +251,29 @@ TEST_F(LuaApiTest, OverlongOpCodeOrTopicIsALuaError) {
     EXPECT_EQ(f->type, 16);
     EXPECT_EQ(f->msgIdx, 1);
     EXPECT_EQ(f->payload, nettest::OpPayload(Bytes(255, 0xE9), nettest::B("m")));
+}
+
+// Every handler is wrapped, an absent one too: the subscription still goes to the server, and
+// a publication on it fails only its own task on the main thread.
+TEST_F(LuaApiTest, SubscribeWithoutAHandlerStillSubscribes) {
+    nettest::Server server;
+    auto peer = LogOnFromLua(server);
+    ASSERT_TRUE(peer);
+    ASSERT_EQ(Run("e:subscribe('news', nil)"), "");
+    auto f = peer->ReadFrame();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->type, 32);
+    EXPECT_EQ(nettest::S(f->payload), "news");
+
+    engine::LogCapture cap;
+    Bytes pub;
+    nettest::PutBE(pub, 0, 8);
+    nettest::PutBE(pub, 4, 2);
+    nettest::Append(pub, nettest::B("newsflash"));
+    peer->SendFrame(33, 0, 0, pub);
+    EXPECT_TRUE(StepUntil([&] { return cap.Contains(engine::LogLevel::Error, "ignore exception while handle task:"); }));
+    EXPECT_FALSE(cap.Contains("Sub Callback for news not found!"));
+    EXPECT_EQ(Eval("e:isConnected()"), "true");
 }
 
 }  // namespace
