@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 
 #include "NetTestSupport.h"
 #include "engine/Debug.h"
@@ -489,6 +490,66 @@ TEST_F(ChannelTest, DisconnectReconnectsWithoutCountingAnError) {
     ASSERT_TRUE(again);
     ASSERT_TRUE(again->AcceptLogon(42));
     EXPECT_TRUE(ev.WaitCount("logon:42:welcome", 2));
+    EXPECT_EQ(ev.Count("failed"), 0u);
+}
+
+// Message indices are never reused within a channel: a reconnect goes on counting, and a
+// request pending across it is resent to the new connection under its own index.
+TEST_F(ChannelTest, IndicesRunOnAcrossReconnects) {
+    CallbackTimer::TICK_MSEC.store(50);
+    nettest::Server server;
+    Open("127.0.0.1", server.port(), 1);
+    auto peer = Connect(server);
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(ch->send(B("op"), B("one"), Recorder()), 1);
+    auto f = peer->ReadFrame();
+    ASSERT_TRUE(f);
+    peer->SendFrame(17, 42, f->msgIdx, B("a1"));
+    ASSERT_TRUE(ev.WaitCount("resp:1:true:a1", 1));
+    EXPECT_EQ(ch->send(B("op"), B("two"), Recorder()), 2);
+    ASSERT_TRUE(peer->ReadFrame());
+
+    peer->Close();
+    ASSERT_TRUE(ev.WaitCount("closed", 1));
+    peer = server.Accept();
+    ASSERT_TRUE(peer && peer->AcceptLogon(42));
+    ASSERT_TRUE(ev.WaitCount("logon:42:welcome", 2));
+    ASSERT_TRUE(Eventually([&] { return ch->isConnect(); }));
+    EXPECT_EQ(ch->send(B("op"), B("three"), Recorder()), 3);
+    std::map<std::string, int32_t> seen;  // message -> index, on the new connection
+    while (seen.size() < 2) {
+        auto g = peer->ReadFrame();
+        ASSERT_TRUE(g);
+        seen[S(Bytes(g->payload.begin() + 3, g->payload.end()))] = g->msgIdx;
+    }
+    EXPECT_EQ(seen["three"], 3);
+    EXPECT_EQ(seen["two"], 2) << "the resend keeps its index";
+    peer->SendFrame(17, 42, 2, B("a2"));
+    peer->SendFrame(17, 42, 3, B("a3"));
+    EXPECT_TRUE(ev.WaitCount("resp:2:true:a2", 1));
+    EXPECT_TRUE(ev.WaitCount("resp:3:true:a3", 1));
+}
+
+// Each successful logon clears the error count: with a limit of two, a refused address before
+// every connection never adds up to the limit.
+TEST_F(ChannelTest, LogonResetsTheErrorCount) {
+    nettest::Server server("127.0.0.1");
+    // Nothing listens on the second address; each round tries it first.
+    ChannelMainWorker::SetResolver([](const std::string&) { return std::vector<std::string>{"127.0.0.1", "127.0.0.2"}; });
+    Open("game.test", server.port());
+    ch->setMaxErrCnt(2);
+    ch->start(B("hi"));
+    for (int round = 0; round < 3; ++round) {
+        auto peer = server.Accept();
+        ASSERT_TRUE(peer) << "round " << round;
+        ASSERT_TRUE(peer->AcceptLogon(42));
+        ASSERT_TRUE(ev.WaitCount("logon:42:welcome", static_cast<size_t>(round + 1)));
+        EXPECT_EQ(ch->worker()->errorCount(), 0);
+        peer->Close();
+        ASSERT_TRUE(ev.WaitCount("closed", static_cast<size_t>(round + 1)));
+    }
+    ASSERT_TRUE(server.Accept()) << "still reconnecting";
+    EXPECT_EQ(ev.Count("open:0"), 4u);
     EXPECT_EQ(ev.Count("failed"), 0u);
 }
 

@@ -15,6 +15,27 @@ using namespace netengine;
 
 namespace {
 
+// Runs `server` on a thread of its own until destroyed. It returns only once the server
+// listens (a stop that came before would be lost and the join would wait for ever), or gives up
+// after a bound and leaves `listening` false.
+class Listening {
+public:
+    explicit Listening(httplib::Server& server) : server_(server), thread_([&server] { server.listen_after_bind(); }) {
+        listening = nettest::Eventually([&] { return server_.is_running(); }, 5000);
+    }
+    ~Listening() {
+        // A server that never came up is stopped once it does.
+        nettest::Eventually([&] { return server_.is_running(); }, 5000);
+        server_.stop();
+        thread_.join();
+    }
+    bool listening = false;
+
+private:
+    httplib::Server& server_;
+    std::thread thread_;
+};
+
 struct Reply {
     int code;
     std::string message;
@@ -42,12 +63,11 @@ protected:
             res.set_content("server says no", "text/plain");
         });
         port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-
+        running = std::make_unique<Listening>(server);
+        ASSERT_TRUE(running->listening);
     }
     void TearDown() override {
-        server.stop();
-        thread.join();
+        running.reset();
         WebUtils::SetResolver({});
         eng.reset();
         engine::Debug::SetEcho(true);
@@ -80,7 +100,7 @@ protected:
     std::shared_ptr<engine::ManualClock> clock;
     std::unique_ptr<engine::Engine> eng;
     httplib::Server server;
-    std::thread thread;
+    std::unique_ptr<Listening> running;
     int port = 0;
     std::mutex m;
     std::vector<std::string> bodies, lengths;
@@ -131,6 +151,29 @@ TEST_F(HttpTest, RefusedAddressIsReportedThenTheNextOneAnswers) {
         EXPECT_EQ(replies[1].contant, "got:x");
     }
     EXPECT_TRUE(sawRefusedFirst);
+}
+
+// Each request takes the host's addresses in its own random order: over many requests to two
+// answering addresses, each is asked first some of the time.
+TEST_F(HttpTest, AddressesAreShuffledPerRequest) {
+    httplib::Server second;
+    second.Post("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("second", "text/plain"); });
+    ASSERT_TRUE(second.bind_to_port("127.0.0.2", port));
+    Listening running2(second);
+    ASSERT_TRUE(running2.listening);
+    Resolve({"127.0.0.1", "127.0.0.2"});
+    constexpr size_t n = 40;  // both orders fail to show up with a chance of 2^-39
+    for (size_t i = 0; i < n; ++i) AsynHttpRequest("svc.test", port).request("ok", std::string("x"), Recorder());
+    ASSERT_TRUE(Collect(n, 10000));
+    size_t first = 0, other = 0;
+    for (auto& r : replies) {
+        EXPECT_EQ(r.code, 0);
+        first += r.contant == "got:x";
+        other += r.contant == "second";
+    }
+    EXPECT_EQ(first + other, n);
+    EXPECT_GT(first, 0u);
+    EXPECT_GT(other, 0u);
 }
 
 TEST_F(HttpTest, NoContentMovesOnAndServerErrorDeliversItsBody) {
@@ -197,13 +240,11 @@ TEST_F(HttpTest, IPv6LiteralHostIsReached) {
     v6.Post("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("six", "text/plain"); });
     int p6 = v6.bind_to_any_port("::1");
     if (p6 <= 0) GTEST_SKIP() << "no IPv6 loopback here";
-    std::thread t([&] { v6.listen_after_bind(); });
+    Listening running6(v6);
+    ASSERT_TRUE(running6.listening);
 
     AsynHttpRequest("::1", p6).request("ok", std::string("x"), Recorder());
-    bool got = Collect(1);
-    v6.stop();
-    t.join();
-    ASSERT_TRUE(got);
+    ASSERT_TRUE(Collect(1));
     EXPECT_EQ(replies[0].code, 0);
     EXPECT_EQ(replies[0].contant, "six");
 }

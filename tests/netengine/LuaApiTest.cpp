@@ -164,16 +164,52 @@ TEST_F(LuaApiTest, StartUpHandsTheClassesToTheLuaHost) {
                                                "NetEngine.LogUtils"}));
 }
 
+// Lua pauses the pump, takes its engine off the producers and puts it back, and pauses from
+// inside a handler: the handlers run only while the pump runs and the engine is a producer, in
+// the order the engine queued them.
 TEST_F(LuaApiTest, PumpPauseAndProducersFromLua) {
-    EXPECT_EQ(Run(R"lua(
-        e = NetEngine.io.NetEngineWrapper.New("127.0.0.1", 1, 3)
-        local r = UnityThreadRunner.Instance
+    nettest::Server server;
+    lua->SetGlobal("port", server.port());
+    ASSERT_EQ(Run(R"lua(
+        seen = {}
+        r = UnityThreadRunner.Instance
+        e = NetEngine.io.NetEngineWrapper.New("127.0.0.1", port, 3)
+        e:registOnChannelOpen(function() seen[#seen + 1] = "open"; r:pauseTask() end)
+        e:registOnChannelLogon(function() seen[#seen + 1] = "logon" end)
+        e:registOnChannelRecv(function() seen[#seen + 1] = "recv" end)
         r:unregistTaskProductor(e)
         r:registTaskProductor(e)
         r:pauseTask()
-        r:resumeTask()
+        e:start("x")
     )lua"),
               "");
+    auto peer = server.Accept();
+    ASSERT_TRUE(peer && peer->AcceptLogon(42));
+    peer->SendFrame(16, 0, 5, nettest::OpPayload(nettest::B("cmd"), nettest::B("m")));
+    // Answered once its handler's task (and those of open and logon before it) is queued.
+    auto answer = peer->ReadFrame();
+    ASSERT_TRUE(answer && answer->type == 17);
+
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock->Advance(1.0 / 30);
+            eng->Step();
+        }
+    };
+    const std::string seen = "table.concat(seen, ',')";
+    frames(3);
+    EXPECT_EQ(Eval(seen), "") << "paused";
+    ASSERT_EQ(Run("r:unregistTaskProductor(e); r:resumeTask()"), "");
+    frames(3);
+    EXPECT_EQ(Eval(seen), "") << "not a producer";
+    ASSERT_EQ(Run("r:registTaskProductor(e)"), "");
+    frames(1);
+    EXPECT_EQ(Eval(seen), "open") << "the open handler paused the pump";
+    frames(3);
+    EXPECT_EQ(Eval(seen), "open");
+    ASSERT_EQ(Run("r:resumeTask()"), "");
+    frames(1);
+    EXPECT_EQ(Eval(seen), "open,logon,recv");
 }
 
 TEST_F(LuaApiTest, RoundTripThroughTheLuaApi) {

@@ -116,6 +116,46 @@ TEST_F(PumpTest, HandlersRunOnTheMainThreadInQueueOrderAndEnginesInCreationOrder
     EXPECT_EQ(a->getLogonData().value_or(""), "a");
 }
 
+// What the server starts (its requests, room messages, publications) reaches the handlers only
+// through the pump: not before a frame runs, and on the main thread.
+TEST_F(PumpTest, ServerInitiatedMessagesReachTheHandlersOnTheMainThread) {
+    nettest::Server s;
+    auto e = Make(s.port(), "E");
+    auto p = LogOn(s, *e, "E");
+    ASSERT_TRUE(p);
+    const auto mainId = std::this_thread::get_id();
+    nettest::Events heard;  // written from whichever thread calls a handler
+    auto note = [&heard, mainId](const std::string& what) {
+        heard.Add(what + (std::this_thread::get_id() == mainId ? "@main" : "@network"));
+    };
+    e->registOnChannelRecv(OnRecv([note](const OptBytes& op, const Bytes&) { note("recv:" + S(op.value_or(Bytes{}))); }));
+    e->registOnRcvRoomMsg(OnRoomMsg([note](int32_t room, int32_t, int32_t, const OptBytes&, const Bytes& m) {
+        note("room:" + std::to_string(room) + ":" + S(m));
+    }));
+    e->subscribe("news", OnSubscribe([note](const Bytes& t, const Bytes& m) { note("sub:" + S(t) + ":" + S(m)); }));
+    auto sub = p->ReadFrame();
+    ASSERT_TRUE(sub && sub->type == 32);
+
+    Bytes room;
+    nettest::PutBE(room, 4, 4);
+    nettest::PutBE(room, 5, 4);
+    nettest::PutBE(room, 6, 4);
+    nettest::Append(room, nettest::OpPayload(Bytes{0}, B("hey")));
+    Bytes pub;
+    nettest::PutBE(pub, 0, 8);
+    nettest::PutBE(pub, 4, 2);
+    nettest::Append(pub, B("newsflash"));
+    p->SendFrame(48, 0, 0, room);
+    p->SendFrame(33, 0, 0, pub);
+    p->SendFrame(16, 0, 31, nettest::OpPayload(B("cmd"), B("x")));
+    // The answer to the request comes after its handler's call, and after the frames before it.
+    auto answer = p->ReadFrame();
+    ASSERT_TRUE(answer && answer->type == 17 && answer->msgIdx == 31);
+    EXPECT_TRUE(heard.All().empty()) << "a handler ran before any frame";
+    ASSERT_TRUE(StepUntil([&] { return heard.All().size() == 3; }));
+    EXPECT_EQ(heard.All(), (std::vector<std::string>{"room:4:hey@main", "sub:news:flash@main", "recv:cmd@main"}));
+}
+
 TEST_F(PumpTest, PumpRunsBeforeOtherComponentsInTheSameFrame) {
     auto* obs = engine::GameObject::Create("observer")->AddComponent<Observer>();
     nettest::Server s;
