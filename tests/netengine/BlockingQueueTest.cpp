@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,6 +27,22 @@ long MsSince(Clock::time_point t) {
 // How long a thread is given to show that it stays blocked.
 constexpr milliseconds kStaysBlocked{50};
 
+// A thread joined on the way out after `release` has made sure it can end: a missing wake-up
+// fails the test's expectations instead of leaving it waiting for ever.
+class Joined {
+public:
+    Joined(std::function<void()> body, std::function<void()> release)
+        : release_(std::move(release)), thread_(std::move(body)) {}
+    ~Joined() {
+        release_();
+        thread_.join();
+    }
+
+private:
+    std::function<void()> release_;
+    std::thread thread_;
+};
+
 TEST(BlockingQueueTest, FullQueueRefusesAnOfferAndHoldsEnqueueUntilATake) {
     BlockingQueue<int> q(2);
     EXPECT_TRUE(q.Offer(1, milliseconds(0)));
@@ -34,15 +51,18 @@ TEST(BlockingQueueTest, FullQueueRefusesAnOfferAndHoldsEnqueueUntilATake) {
     EXPECT_EQ(q.size(), 2);
 
     std::atomic<bool> enqueued{false};
-    std::thread t([&] {
-        q.Enqueue(3);
-        enqueued = true;
-    });
-    std::this_thread::sleep_for(kStaysBlocked);
-    EXPECT_FALSE(enqueued) << "the third waits for room";
-    EXPECT_EQ(q.Dequeue(), 1);
-    EXPECT_TRUE(Eventually([&] { return enqueued.load(); }));
-    t.join();
+    {
+        Joined t(
+            [&] {
+                q.Enqueue(3);
+                enqueued = true;
+            },
+            [&] { q.Close(); });
+        std::this_thread::sleep_for(kStaysBlocked);
+        EXPECT_FALSE(enqueued) << "the third waits for room";
+        EXPECT_EQ(q.Dequeue(), 1);
+        EXPECT_TRUE(Eventually([&] { return enqueued.load(); }, 2000)) << "a take from a full queue wakes it";
+    }
     EXPECT_EQ(q.Dequeue(), 2);
     EXPECT_EQ(q.Dequeue(), 3);
     EXPECT_EQ(q.size(), 0);
@@ -55,27 +75,35 @@ TEST(BlockingQueueTest, OfferWaitsAtMostItsTimeAndTakesRoomThatFreesUp) {
     EXPECT_FALSE(q.Offer(2, milliseconds(80)));
     EXPECT_GE(MsSince(t0), 80);
 
-    std::thread taker([&] {
-        std::this_thread::sleep_for(milliseconds(20));
-        q.Dequeue();
-    });
-    EXPECT_TRUE(q.Offer(3, milliseconds(5000))) << "woken by the take";
-    taker.join();
+    {
+        Joined taker(
+            [&] {
+                std::this_thread::sleep_for(milliseconds(20));
+                q.Dequeue();
+            },
+            [] {});
+        t0 = Clock::now();
+        EXPECT_TRUE(q.Offer(3, milliseconds(2000)));
+        EXPECT_LT(MsSince(t0), 1500) << "woken by the take, not by the end of its wait";
+    }
     EXPECT_EQ(q.Dequeue(), 3);
 
     // A batch taken from a full queue wakes the waiting producer as well.
     q.Enqueue(4);
     std::atomic<bool> enqueued{false};
-    std::thread producer([&] {
-        q.Enqueue(5);
-        enqueued = true;
-    });
-    std::this_thread::sleep_for(kStaysBlocked);
-    EXPECT_FALSE(enqueued);
-    std::vector<int> batch;
-    EXPECT_EQ(q.TakeAvailable(batch, 10), 1u);
-    EXPECT_TRUE(Eventually([&] { return enqueued.load(); }));
-    producer.join();
+    {
+        Joined producer(
+            [&] {
+                q.Enqueue(5);
+                enqueued = true;
+            },
+            [&] { q.Close(); });
+        std::this_thread::sleep_for(kStaysBlocked);
+        EXPECT_FALSE(enqueued);
+        std::vector<int> batch;
+        EXPECT_EQ(q.TakeAvailable(batch, 10), 1u);
+        EXPECT_TRUE(Eventually([&] { return enqueued.load(); }, 2000));
+    }
     EXPECT_EQ(q.Remove(), 5);
 }
 
@@ -86,23 +114,36 @@ TEST(BlockingQueueTest, EveryWaitingConsumerIsWoken) {
         q.Dequeue();
         ++got;
     };
-    std::thread a(consume), b(consume);
-    std::this_thread::sleep_for(kStaysBlocked);
-    EXPECT_EQ(got, 0);
-    q.Enqueue("x");
-    q.Enqueue("y");
-    EXPECT_TRUE(Eventually([&] { return got.load() == 2; }));
-    a.join();
-    b.join();
+    // What frees the consumers if the wake-up under test is missing.
+    auto release = [&] {
+        q.Enqueue("spare");
+        q.Enqueue("spare");
+        q.Close();
+    };
+    {
+        Joined a(consume, [] {}), b(consume, release);  // b goes first
+        std::this_thread::sleep_for(kStaysBlocked);
+        EXPECT_EQ(got, 0);
+        q.Enqueue("x");
+        q.Enqueue("y");
+        EXPECT_TRUE(Eventually([&] { return got.load() == 2; }, 2000));
+    }
+    q.clear();
 
     // Peek waits too, and leaves the item for the next take.
     std::optional<std::string> peeked;
-    std::thread p([&] { peeked = q.Peek(); });
-    std::this_thread::sleep_for(kStaysBlocked);
-    q.Enqueue("z");
-    p.join();
+    {
+        Joined p([&] { peeked = q.Peek(); },
+                 [&] {
+                     q.Enqueue("spare");
+                     q.Close();
+                 });
+        std::this_thread::sleep_for(kStaysBlocked);
+        q.Enqueue("z");
+        EXPECT_TRUE(Eventually([&] { return peeked.has_value(); }, 2000));
+    }
     EXPECT_EQ(peeked, "z");
-    EXPECT_EQ(q.size(), 1);
+    EXPECT_EQ(q.Dequeue(), "z");
 }
 
 TEST(BlockingQueueTest, ClosingEndsTheWaitsOfAnEmptyQueue) {
@@ -113,10 +154,15 @@ TEST(BlockingQueueTest, ClosingEndsTheWaitsOfAnEmptyQueue) {
     int v = 0;
     EXPECT_TRUE(q.TryDequeue(v));
     EXPECT_EQ(v, 7);
-    auto t0 = Clock::now();
-    EXPECT_FALSE(q.TryDequeue(v));
-    EXPECT_LT(MsSince(t0), 1000);
-    EXPECT_FALSE(q.Offer(8, milliseconds(0))) << "an offer looks at closing";
+    std::atomic<bool> refused{false};
+    {
+        Joined t([&] { refused = !q.TryDequeue(v); }, [&] { q.Enqueue(0); });
+        EXPECT_TRUE(Eventually([&] { return refused.load(); }, 2000));
+    }
+    q.clear();
+    bool accepted = q.Offer(8, milliseconds(0));
+    EXPECT_FALSE(accepted) << "an offer looks at closing";
+    if (accepted) q.Remove();
     q.Enqueue(9);  // Enqueue does not
     EXPECT_EQ(q.Remove(), 9);
     EXPECT_THROW(q.Remove(), std::out_of_range);
@@ -125,22 +171,26 @@ TEST(BlockingQueueTest, ClosingEndsTheWaitsOfAnEmptyQueue) {
     BlockingQueue<int> empty(1), full(1);
     full.Enqueue(1);
     std::atomic<int> ended{0};
-    std::thread consumer([&] {
-        int x = 0;
-        EXPECT_FALSE(empty.TryDequeue(x));
-        ++ended;
-    });
-    std::thread producer([&] {
-        EXPECT_FALSE(full.Offer(2, milliseconds(60000)));
-        ++ended;
-    });
-    std::this_thread::sleep_for(kStaysBlocked);
-    EXPECT_EQ(ended, 0);
-    empty.Close();
-    full.Close();
-    EXPECT_TRUE(Eventually([&] { return ended.load() == 2; }));
-    consumer.join();
-    producer.join();
+    {
+        Joined consumer(
+            [&] {
+                int x = 0;
+                EXPECT_FALSE(empty.TryDequeue(x));
+                ++ended;
+            },
+            [&] { empty.Enqueue(0); });
+        Joined producer(
+            [&] {
+                EXPECT_FALSE(full.Offer(2, milliseconds(3000)));
+                ++ended;
+            },
+            [] {});
+        std::this_thread::sleep_for(kStaysBlocked);
+        EXPECT_EQ(ended, 0);
+        empty.Close();
+        full.Close();
+        EXPECT_TRUE(Eventually([&] { return ended.load() == 2; }, 2000));
+    }
 }
 
 // An engine thread waiting on a queue is woken by its own stop.
@@ -168,7 +218,8 @@ TEST(BlockingQueueTest, StoppingTheWaitingThreadInterruptsItsWait) {
     std::this_thread::sleep_for(kStaysBlocked);
     EXPECT_FALSE(w->done);
     w->stop();
-    EXPECT_TRUE(Eventually([&] { return w->done.load(); }));
+    EXPECT_TRUE(Eventually([&] { return w->done.load(); }, 2000));
+    if (!w->done) w->q.Enqueue(0);
     EXPECT_TRUE(w->interrupted);
     EXPECT_TRUE(Eventually([&] { return w->hasEnded(); }));
     engine::Debug::SetEcho(true);
