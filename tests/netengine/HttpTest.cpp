@@ -108,6 +108,10 @@ protected:
     std::vector<std::string> results;
 };
 
+// A test may end at once; the fixture has its server listening before the body runs, so the
+// stop in TearDown is never lost.
+TEST_F(HttpTest, FixtureServerListensBeforeTheTestRuns) { EXPECT_TRUE(server.is_running()); }
+
 TEST_F(HttpTest, PostsLatin1BodyAndDeliversTheAnswerOnTheMainThread) {
     AsynHttpRequest req("127.0.0.1", port);
     req.request("ok", std::string("caf\xC3\xA9"), Recorder());
