@@ -105,8 +105,8 @@ void CallbackTimer::run() {
             std::lock_guard lock(callbacks->lock);
             lists.push_back(std::move(list));
             list = {};
-            // Below one second the loop would run past the last bucket (any channel may set the
-            // value, so one bad time-out would end every channel's timer): one second instead.
+            // A negative time-out would run this loop past the last bucket, and the value is every
+            // channel's: whatever one channel was given, the wheel waits at least one second.
             int wait = MAX_WAIT_SECOND.load();
             if (wait < 0 && !loggedNullList_) {
                 logger().info("null task list");

@@ -114,7 +114,8 @@ void Request::buildPayload() {
 void Request::appendPayload(Bytes& out) {
     const Bytes& op = Need(opCode, "an op-code");
     const Bytes& msg = Need(message, "a message");
-    if (op.size() > kMaxOpCodeLength) throw std::runtime_error(fmt::format("op-code of {} bytes exceeds 255", op.size()));
+    if (op.size() > kMaxOpCodeLength)
+        throw std::runtime_error(fmt::format("op-code of {} bytes exceeds {}", op.size(), kMaxOpCodeLength));
     opCodeLength = static_cast<int32_t>(op.size());
     Grow(out, 1 + op.size() + msg.size());
     out.push_back(static_cast<uint8_t>(opCodeLength));
@@ -136,7 +137,8 @@ void RoomMsg::buildPayload() {
 void RoomMsg::appendPayload(Bytes& out) {
     const Bytes& op = Need(opCode, "an op-code");
     const Bytes& msg = Need(message, "a message");
-    if (op.size() > kMaxOpCodeLength) throw std::runtime_error(fmt::format("op-code of {} bytes exceeds 255", op.size()));
+    if (op.size() > kMaxOpCodeLength)
+        throw std::runtime_error(fmt::format("op-code of {} bytes exceeds {}", op.size(), kMaxOpCodeLength));
     Grow(out, 13 + op.size() + msg.size());
     PutBE(out, static_cast<uint32_t>(roomID), 4);
     PutBE(out, static_cast<uint32_t>(senderID), 4);
@@ -163,7 +165,8 @@ void Publish::buildPayload() {
 void Publish::appendPayload(Bytes& out) {
     const Bytes& tp = Need(topic, "a topic");
     const Bytes& msg = Need(message, "a message");
-    if (tp.size() > kMaxTopicLength) throw std::runtime_error(fmt::format("topic of {} bytes exceeds 32767", tp.size()));
+    if (tp.size() > kMaxTopicLength)
+        throw std::runtime_error(fmt::format("topic of {} bytes exceeds {}", tp.size(), kMaxTopicLength));
     topicLength = static_cast<int16_t>(tp.size());
     Grow(out, 10 + tp.size() + msg.size());
     PutBE(out, static_cast<uint64_t>(senderID), 8);

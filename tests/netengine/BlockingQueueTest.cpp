@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -131,16 +130,21 @@ TEST(BlockingQueueTest, EveryWaitingConsumerIsWoken) {
     q.clear();
 
     // Peek waits too, and leaves the item for the next take.
-    std::optional<std::string> peeked;
+    std::string peeked;  // read once the thread is joined
+    std::atomic<bool> hasPeeked{false};
     {
-        Joined p([&] { peeked = q.Peek(); },
-                 [&] {
-                     q.Enqueue("spare");
-                     q.Close();
-                 });
+        Joined p(
+            [&] {
+                peeked = q.Peek();
+                hasPeeked = true;
+            },
+            [&] {
+                q.Enqueue("spare");
+                q.Close();
+            });
         std::this_thread::sleep_for(kStaysBlocked);
         q.Enqueue("z");
-        EXPECT_TRUE(Eventually([&] { return peeked.has_value(); }, 2000));
+        EXPECT_TRUE(Eventually([&] { return hasPeeked.load(); }, 2000));
     }
     EXPECT_EQ(peeked, "z");
     EXPECT_EQ(q.Dequeue(), "z");

@@ -167,8 +167,11 @@ TEST_F(HttpTest, AddressesAreShuffledPerRequest) {
     ASSERT_TRUE(running2.listening);
     Resolve({"127.0.0.1", "127.0.0.2"});
     constexpr size_t n = 40;  // both orders fail to show up with a chance of 2^-39
-    for (size_t i = 0; i < n; ++i) AsynHttpRequest("svc.test", port).request("ok", std::string("x"), Recorder());
-    ASSERT_TRUE(Collect(n, 10000));
+    // One at a time: the servers' own threads are not what is under test.
+    for (size_t i = 0; i < n; ++i) {
+        AsynHttpRequest("svc.test", port).request("ok", std::string("x"), Recorder());
+        ASSERT_TRUE(Collect(i + 1));
+    }
     size_t first = 0, other = 0;
     for (auto& r : replies) {
         EXPECT_EQ(r.code, 0);
