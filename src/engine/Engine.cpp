@@ -24,6 +24,28 @@ std::mutex postedMutex;
 std::vector<PostedMessage> posted;
 }  // namespace
 
+// A snapshot of the behaviours for one walk, on a list of its own.
+class Engine::Walk {
+public:
+    explicit Walk(Engine& e) : e_(e) {
+        if (e.walkDepth_ == e.walkLists_.size()) e.walkLists_.push_back(std::make_unique<std::vector<Behaviour*>>());
+        list_ = e.walkLists_[e.walkDepth_++].get();
+        list_->assign(e.behaviours_.begin(), e.behaviours_.end());
+    }
+    ~Walk() {
+        list_->clear();
+        --e_.walkDepth_;
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+    auto begin() const { return list_->begin(); }
+    auto end() const { return list_->end(); }
+
+private:
+    Engine& e_;
+    std::vector<Behaviour*>* list_;
+};
+
 Engine::Engine(AppInfo info, std::shared_ptr<Clock> clock)
     : info_(std::move(info)), clock_(clock ? std::move(clock) : std::make_shared<MonotonicClock>()) {
     if (current) throw std::logic_error("an engine already exists in this process");
@@ -73,7 +95,7 @@ void Engine::Step() {
     unscaledDeltaTime = float(now - lastFrameClock_);
     lastFrameClock_ = now;
     unscaledTime = float(now - startTime_);
-    deltaTime = unscaledDeltaTime * timeScale;
+    deltaTime = std::min(unscaledDeltaTime * timeScale, maximumDeltaTime);
     time += deltaTime;
     ++frameCount;
 
@@ -119,8 +141,7 @@ void Engine::SortBehaviours() {
 
 void Engine::StartPhase() {
     SortBehaviours();
-    scratch_.assign(behaviours_.begin(), behaviours_.end());
-    for (Behaviour* b : scratch_) {
+    for (Behaviour* b : Walk(*this)) {
         if (!b->IsAlive() || b->started_ || !b->awoken_ || !b->isActiveAndEnabled()) continue;
         b->started_ = true;
         Guard("Start", [b] { b->Start(); });
@@ -129,8 +150,7 @@ void Engine::StartPhase() {
 
 void Engine::UpdatePhase(bool late) {
     SortBehaviours();
-    scratch_.assign(behaviours_.begin(), behaviours_.end());
-    for (Behaviour* b : scratch_) {
+    for (Behaviour* b : Walk(*this)) {
         if (!b->IsAlive() || !b->started_ || !b->isActiveAndEnabled()) continue;
         if (late)
             Guard("LateUpdate", [b] { b->LateUpdate(); });
@@ -140,8 +160,7 @@ void Engine::UpdatePhase(bool late) {
 }
 
 void Engine::RoutinePhase(bool endOfFrame) {
-    scratch_.assign(behaviours_.begin(), behaviours_.end());
-    for (Behaviour* b : scratch_) {
+    for (Behaviour* b : Walk(*this)) {
         auto* mb = dynamic_cast<MonoBehaviour*>(b);
         if (!mb || !mb->IsAlive() || mb->coroutines_.empty()) continue;
         // Index loop: steps may start further routines on the same behaviour.
@@ -322,8 +341,7 @@ void Engine::DestroySceneObjects(const void* scene) {
 void Engine::Quit() {
     if (quitting_) return;
     quitting_ = true;
-    scratch_.assign(behaviours_.begin(), behaviours_.end());
-    for (Behaviour* b : scratch_)
+    for (Behaviour* b : Walk(*this))
         if (b->IsAlive() && b->awoken_) Guard("OnApplicationQuit", [b] { b->OnApplicationQuit(); });
     for (size_t i = 0; i < quitHooks_.size(); ++i) {
         auto hook = quitHooks_[i];
@@ -332,8 +350,7 @@ void Engine::Quit() {
 }
 
 void Engine::Pause(bool paused) {
-    scratch_.assign(behaviours_.begin(), behaviours_.end());
-    for (Behaviour* b : scratch_)
+    for (Behaviour* b : Walk(*this))
         if (b->IsAlive() && b->awoken_) Guard("OnApplicationPause", [b, paused] { b->OnApplicationPause(paused); });
 }
 

@@ -71,8 +71,10 @@ public:
     // Keeps an asynchronous operation ticking once per frame until it is done.
     void Track(std::shared_ptr<AsyncOperation> op);
 
-    // Time state read by Time::.
+    // Time state read by Time::. A frame advances game time by at most maximumDeltaTime, so
+    // a stalled process (stopped, swapped out) does not fire delays or end timed loops early.
     float time = 0, deltaTime = 0, unscaledTime = 0, unscaledDeltaTime = 0, timeScale = 1;
+    float maximumDeltaTime = 1.0f / 3;
     int frameCount = 0;
     double RealtimeSinceStartup() const { return clock_->Now() - startTime_; }
 
@@ -136,7 +138,12 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Behaviour*> behaviours_;
-    std::vector<Behaviour*> scratch_;
+    // Each walk over the behaviours takes its own list, so a callback that starts another walk
+    // (Pause or Quit from inside Update) never replaces the list under the one in progress.
+    // The lists are kept for reuse: a frame allocates none in steady state.
+    class Walk;
+    std::vector<std::unique_ptr<std::vector<Behaviour*>>> walkLists_;
+    size_t walkDepth_ = 0;
     bool behavioursDirty_ = false;
     struct PendingDestroy {
         Object* obj;

@@ -16,5 +16,10 @@ float Time::timeScale() { return E() ? E()->timeScale : 1.0f; }
 void Time::SetTimeScale(float scale) {
     if (E()) E()->timeScale = scale < 0 ? 0 : scale;
 }
+float Time::maximumDeltaTime() { return E() ? E()->maximumDeltaTime : 1.0f / 3; }
+void Time::SetMaximumDeltaTime(float seconds) {
+    // A cap of zero or less would stop game time for good.
+    if (E() && seconds > 0) E()->maximumDeltaTime = seconds;
+}
 int Time::frameCount() { return E() ? E()->frameCount : 0; }
 }  // namespace engine

@@ -14,6 +14,9 @@ public:
     static double realtimeSinceStartupAsDouble();
     static float timeScale();
     static void SetTimeScale(float scale);
+    // The most game time (scaled) that one frame may advance; unscaled time stays real.
+    static float maximumDeltaTime();
+    static void SetMaximumDeltaTime(float seconds);
     static int frameCount();
 
     template <class V> static void Describe(V& v) {
@@ -23,6 +26,7 @@ public:
         v.StaticProperty("unscaledDeltaTime", &Time::unscaledDeltaTime, nullptr);
         v.StaticProperty("realtimeSinceStartup", &Time::realtimeSinceStartup, nullptr);
         v.StaticProperty("timeScale", &Time::timeScale, &Time::SetTimeScale);
+        v.StaticProperty("maximumDeltaTime", &Time::maximumDeltaTime, &Time::SetMaximumDeltaTime);
         v.StaticProperty("frameCount", &Time::frameCount, nullptr);
     }
 };
