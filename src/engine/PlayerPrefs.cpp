@@ -69,6 +69,45 @@ std::optional<std::string> ForeignReason(const fs::path& path) {
     return std::nullopt;
 }
 
+// How long a Save or an Open waits for another connection's lock before it gives up.
+constexpr int kBusyTimeoutMs = 2000;
+
+// Codes that say the file's bytes are not a usable settings store, as opposed to a lock or an
+// input/output failure that may pass.
+bool IsDamage(int code) {
+    code &= 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_FORMAT || code == SQLITE_ERROR;
+}
+
+// The first free name beside the file: "<file>.bad", then "<file>.bad.2", ...
+fs::path AsidePath(const fs::path& file) {
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+        fs::path p = file.string() + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
+        bool taken = false;
+        for (const char* side : {"", "-wal", "-shm", "-journal"})
+            taken = taken || fs::symlink_status(p.string() + side, ec).type() != fs::file_type::not_found;
+        if (!taken) return p;
+    }
+}
+
+// Moves the file and the journal files that belong to it out of the way, keeping them.
+bool MoveAside(const fs::path& file, fs::path& to, std::string* error) {
+    to = AsidePath(file);
+    std::error_code ec;
+    fs::rename(file, to, ec);
+    if (ec) {
+        *error = ec.message();
+        return false;
+    }
+    // A fresh store must not replay the log of the file it replaces.
+    for (const char* side : {"-wal", "-shm", "-journal"}) {
+        fs::path from = file.string() + side;
+        if (fs::symlink_status(from, ec).type() != fs::file_type::not_found) fs::rename(from, to.string() + side, ec);
+    }
+    return true;
+}
+
 bool CreateSchema(sqlite3* db, std::string* error) {
     // Before switching to WAL, so that the marker and table always sit in the main file.
     return Exec(db,
@@ -80,10 +119,13 @@ bool CreateSchema(sqlite3* db, std::string* error) {
                 error);
 }
 
-bool LoadAll(sqlite3* db, std::unordered_map<std::string, Value>& out, std::string* error) {
+// On failure `code` is SQLite's extended result code.
+bool LoadAll(sqlite3* db, std::unordered_map<std::string, Value>& out, std::string* error, int* code) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &stmt, nullptr) != SQLITE_OK) {
-        *error = "has no settings table (" + DbError(db) + ")";
+    if (int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &stmt, nullptr); rc != SQLITE_OK) {
+        *code = sqlite3_extended_errcode(db);
+        *error = (*code & 0xff) == SQLITE_ERROR ? "has no settings table (" + DbError(db) + ")"
+                                                 : "cannot be read (" + DbError(db) + ")";
         return false;
     }
     int rc;
@@ -109,11 +151,14 @@ bool LoadAll(sqlite3* db, std::unordered_map<std::string, Value>& out, std::stri
                                               sqlite3_column_int(stmt, 1)));
         }
     }
-    sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
+        *code = sqlite3_extended_errcode(db);
         *error = "cannot be read (" + DbError(db) + ")";
+        sqlite3_finalize(stmt);
+        out.clear();
         return false;
     }
+    sqlite3_finalize(stmt);
     return true;
 }
 
@@ -181,7 +226,59 @@ template <class T> T Get(const std::string& key, T defaultValue) {
 
 }  // namespace
 
-bool PlayerPrefs::Open(const std::string& folder) {
+namespace {
+
+enum class OpenResult { Ok, Damaged, Unusable };
+
+// Opens the file as the store; Damaged means its bytes are not a settings store of ours.
+OpenResult OpenFile(PrefsState& s, const fs::path& path, std::string* why) {
+    std::error_code ec;
+    auto status = fs::symlink_status(path, ec);
+    bool exists = status.type() != fs::file_type::not_found;
+    if (exists && !fs::is_regular_file(status)) {
+        *why = "is not a regular file";
+        return OpenResult::Damaged;
+    }
+    // An empty file holds nothing to lose: SQLite takes it as a new database.
+    bool fresh = !exists || fs::file_size(path, ec) == 0;
+    if (!fresh) {
+        if (auto reason = ForeignReason(path)) {
+            *why = *reason;
+            return *reason == "cannot be read" ? OpenResult::Unusable : OpenResult::Damaged;
+        }
+    }
+    std::string error;
+    if (sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        *why = "cannot be opened (" + DbError(s.db) + ")";
+        return OpenResult::Unusable;
+    }
+    sqlite3_extended_result_codes(s.db, 1);
+    sqlite3_busy_timeout(s.db, kBusyTimeoutMs);
+    if (fresh && !CreateSchema(s.db, &error)) {
+        *why = "cannot be created (" + error + ")";
+        return OpenResult::Unusable;
+    }
+    // Read before switching the journal mode, which rewrites the header of a file we then refuse.
+    int code = 0;
+    if (!LoadAll(s.db, s.values, why, &code)) return IsDamage(code) ? OpenResult::Damaged : OpenResult::Unusable;
+    // WAL keeps a committed Save intact through a crash; FULL makes it durable at power loss too,
+    // which costs one sync per Save.
+    if (!Exec(s.db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", &error)) {
+        *why = "cannot be opened (" + error + ")";
+        return IsDamage(sqlite3_extended_errcode(s.db)) ? OpenResult::Damaged : OpenResult::Unusable;
+    }
+    return OpenResult::Ok;
+}
+
+void CloseFile(PrefsState& s) {
+    if (s.db) sqlite3_close(s.db);
+    s.db = nullptr;
+    s.values.clear();
+}
+
+}  // namespace
+
+bool PlayerPrefs::Open(const std::string& folder, std::string* whyNot) {
     Close();
     auto& s = State();
     fs::path path = fs::path(folder) / kFileName;
@@ -190,33 +287,27 @@ bool PlayerPrefs::Open(const std::string& folder) {
         s.whyNotPersistent = fmt::format("{} {}", s.path, why);
         Debug::LogError(fmt::format("PlayerPrefs: {}; it is left untouched and settings are kept in memory only",
                                     s.whyNotPersistent));
-        if (s.db) sqlite3_close(s.db);
-        s.db = nullptr;
-        s.values.clear();
+        CloseFile(s);
+        if (whyNot) *whyNot = s.whyNotPersistent;
         return false;
     };
 
     std::error_code ec;
     fs::create_directories(folder, ec);
-    auto status = fs::status(path, ec);
-    bool exists = fs::exists(status);
-    if (exists && !fs::is_regular_file(status)) return refuse("is not a regular file");
-    // An empty file holds nothing to lose: SQLite takes it as a new database.
-    bool fresh = !exists || fs::file_size(path, ec) == 0;
-    if (!fresh) {
-        if (auto why = ForeignReason(path)) return refuse(*why);
+    std::string why;
+    OpenResult result = OpenFile(s, path, &why);
+    if (result == OpenResult::Damaged) {
+        // Kept rather than lost, and out of the way: left in place it would cost every later run
+        // every setting (the consent asked again, a new device id).
+        CloseFile(s);
+        fs::path aside;
+        std::string moveError;
+        if (!MoveAside(path, aside, &moveError)) return refuse(why + "; it cannot be moved aside (" + moveError + ")");
+        Debug::LogError(fmt::format("PlayerPrefs: {} {}; moved it to {} and started a fresh settings store", s.path,
+                                    why, aside.string()));
+        result = OpenFile(s, path, &why);
     }
-
-    std::string error;
-    if (sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        return refuse("cannot be opened (" + DbError(s.db) + ")");
-    if (fresh && !CreateSchema(s.db, &error)) return refuse("cannot be created (" + error + ")");
-    // Read before switching the journal mode, which rewrites the header of a file we then refuse.
-    if (!LoadAll(s.db, s.values, &error)) return refuse(error);
-    // WAL keeps a committed Save intact through a crash; FULL makes it durable at power loss too,
-    // which costs one sync per Save.
-    if (!Exec(s.db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", &error))
-        return refuse("cannot be opened (" + error + ")");
+    if (result != OpenResult::Ok) return refuse(why);
     s.whyNotPersistent.clear();
     return true;
 }

@@ -4,8 +4,10 @@
 //
 // Set* writes through to the database inside an open transaction; Save commits it, so what
 // was saved survives a crash and what was not is dropped as if the process had died. A file
-// that is not ours (not SQLite, or SQLite without our marker and table) is reported and left
-// untouched: the store then lives in memory only and Save reports that it cannot persist.
+// that is not a store of ours (damaged, not SQLite, or SQLite without our marker and table) is
+// moved aside, kept under "prefs.sqlite.bad" (or ".bad.2", ...), and a fresh store starts. A file
+// that cannot be used for a while (locked past the busy time-out, an input/output failure) is
+// left untouched: the store then lives in memory only and Save reports that it cannot persist.
 #include <string>
 
 namespace engine {
@@ -14,8 +16,9 @@ class PlayerPrefs {
 public:
     static constexpr const char* kFileName = "prefs.sqlite";
 
-    // Closes any open store first. Returns whether the store is backed by the file.
-    static bool Open(const std::string& folder);
+    // Closes any open store first. Returns whether the store is backed by the file; when not,
+    // `whyNot` gets the reason.
+    static bool Open(const std::string& folder, std::string* whyNot = nullptr);
     // Drops changes made since the last Save and forgets every value.
     static void Close();
     static bool IsPersistent();

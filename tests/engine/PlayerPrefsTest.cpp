@@ -10,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <future>
 #include <random>
+#include <thread>
 
 #include "engine/Debug.h"
 #include "engine/Reflection.h"
@@ -159,7 +161,7 @@ std::string SqliteFile(const fs::path& p, const char* sql) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST_F(PlayerPrefsTest, AForeignFileIsReportedAndLeftByteIdentical) {
+TEST_F(PlayerPrefsTest, ACorruptOrForeignFileIsMovedAsideAndAFreshStoreStarts) {
     struct Case {
         const char* what;
         std::function<std::string(const fs::path&)> make;
@@ -177,29 +179,122 @@ TEST_F(PlayerPrefsTest, AForeignFileIsReportedAndLeftByteIdentical) {
                                                      "CREATE TABLE other (x); INSERT INTO other VALUES (1);"); }},
     };
     Debug::SetEcho(false);
+    const fs::path aside = folder_ / "prefs.sqlite.bad";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(File());
+        fs::remove(aside);
         std::string original = c.make(File());
         Write(File(), original);
         {
             LogCapture log;
-            EXPECT_FALSE(PlayerPrefs::Open(folder_.string()));
-            EXPECT_TRUE(log.Contains(LogLevel::Error, File().string()));
-            EXPECT_FALSE(PlayerPrefs::IsPersistent());
-
-            // The store still works, in memory.
+            EXPECT_TRUE(PlayerPrefs::Open(folder_.string()));
+            EXPECT_TRUE(PlayerPrefs::IsPersistent());
+            // One line names the bad file and where it went.
+            EXPECT_TRUE(log.Contains(LogLevel::Error, File().string() + " "));
+            EXPECT_TRUE(log.Contains(LogLevel::Error, aside.string()));
+            EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+            EXPECT_FALSE(PlayerPrefs::HasKey("a"));
             PlayerPrefs::SetInt("a", 5);
-            EXPECT_EQ(PlayerPrefs::GetInt("a"), 5);
-            log.Clear();
             PlayerPrefs::Save();
-            EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot persist"));
-            PlayerPrefs::Close();
+            EXPECT_EQ(log.Count(LogLevel::Error), 1u);
         }
-        EXPECT_EQ(Read(File()), original);
-        EXPECT_FALSE(fs::exists(folder_ / "prefs.sqlite-wal"));
+        // The bad file is kept whole, and the next run finds what this one saved.
+        EXPECT_EQ(Read(aside), original);
+        ASSERT_TRUE(Reopen());
+        EXPECT_EQ(PlayerPrefs::GetInt("a"), 5);
+        PlayerPrefs::Close();
+    }
+
+    // A second bad file does not replace the first one set aside, and a folder in the way is
+    // moved too.
+    fs::remove(File());
+    fs::remove(folder_ / "prefs.sqlite-wal");
+    fs::remove(folder_ / "prefs.sqlite-shm");
+    fs::create_directories(File());
+    Write(File() / "inside", "kept");
+    {
+        LogCapture log;
+        EXPECT_TRUE(PlayerPrefs::Open(folder_.string()));
+        EXPECT_TRUE(log.Contains(LogLevel::Error, (folder_ / "prefs.sqlite.bad.2").string()));
+    }
+    EXPECT_FALSE(Read(aside).empty());
+    EXPECT_EQ(Read(folder_ / "prefs.sqlite.bad.2" / "inside"), "kept");
+    EXPECT_TRUE(PlayerPrefs::IsPersistent());
+    Debug::SetEcho(true);
+}
+
+TEST_F(PlayerPrefsTest, ALeftoverLogOfABadFileGoesAsideWithIt) {
+    // A write-ahead log beside a damaged file belongs to it: a fresh store must not replay it.
+    ASSERT_TRUE(PlayerPrefs::Open(folder_.string()));
+    PlayerPrefs::SetString("old", "value");
+    PlayerPrefs::Save();
+    PlayerPrefs::Close();
+    // The log of a live database, left by a crash, beside a main file that is now garbage.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; INSERT INTO prefs VALUES ('wal', 0, 1);", nullptr, nullptr,
+                 nullptr);
+    std::string wal = Read(folder_ / "prefs.sqlite-wal");
+    sqlite3_close(db);
+    ASSERT_FALSE(wal.empty());
+    Write(File(), std::string(4096, 'x'));
+    Write(folder_ / "prefs.sqlite-wal", wal);
+    Debug::SetEcho(false);
+    ASSERT_TRUE(PlayerPrefs::Open(folder_.string()));
+    Debug::SetEcho(true);
+    EXPECT_FALSE(PlayerPrefs::HasKey("wal"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("old"));
+    EXPECT_EQ(Read(folder_ / "prefs.sqlite.bad-wal"), wal);
+}
+
+TEST_F(PlayerPrefsTest, ABrieflyLockedFileDoesNotFailSave) {
+    ASSERT_TRUE(PlayerPrefs::Open(folder_.string()));
+    PlayerPrefs::SetInt("before", 1);
+    PlayerPrefs::Save();
+    PlayerPrefs::SetInt("during", 2);
+
+    // Another process's connection holds the write lock for a moment.
+    std::promise<void> locked;
+    std::thread holder([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(File().c_str(), &db);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    locked.get_future().wait();
+    LogCapture log;
+    PlayerPrefs::Save();
+    holder.join();
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+    ASSERT_TRUE(Reopen());
+    EXPECT_EQ(PlayerPrefs::GetInt("during"), 2);
+}
+
+TEST_F(PlayerPrefsTest, AFileLockedForLongIsLeftInPlace) {
+    ASSERT_TRUE(PlayerPrefs::Open(folder_.string()));
+    PlayerPrefs::SetInt("kept", 7);
+    PlayerPrefs::Save();
+    PlayerPrefs::Close();
+    // A connection that keeps the file to itself: readers wait for it, then give up.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+    Debug::SetEcho(false);
+    {
+        LogCapture log;
+        EXPECT_FALSE(PlayerPrefs::Open(folder_.string()));
+        EXPECT_TRUE(log.Contains(LogLevel::Error, File().string()));
     }
     Debug::SetEcho(true);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_FALSE(fs::exists(folder_ / "prefs.sqlite.bad"));
+    ASSERT_TRUE(Reopen());
+    EXPECT_EQ(PlayerPrefs::GetInt("kept"), 7);
 }
 
 TEST_F(PlayerPrefsTest, SaveWithoutAnOpenFileReportsItCannotPersist) {
