@@ -10,11 +10,15 @@ void DontDestroyObject::Awake() {
 }
 
 void DontDestroyObject::DestroyAll() {
-    for (auto& entry : objects) {
-        DontDestroyObject* c = entry.Get();
-        if (c && engine::Object::Alive(c->gameObject())) engine::Object::Destroy(c->gameObject());
-    }
+    // The list is taken first: a component's OnDestroyAll may reach code that adds to it.
+    auto all = std::move(objects);
     objects.clear();
+    for (auto& entry : all) {
+        DontDestroyObject* c = entry.Get();
+        if (!c || !engine::Object::Alive(c->gameObject())) continue;
+        c->OnDestroyAll();
+        engine::Object::Destroy(c->gameObject());
+    }
 }
 
 }  // namespace startup

@@ -22,6 +22,9 @@ public:
 protected:
     // Derived classes that need Awake call this first.
     void Awake() override;
+    // Called by DestroyAll before the object is destroyed at the end of the frame: from here
+    // on the component is on its way out and should do no further work.
+    virtual void OnDestroyAll() {}
 };
 
 }  // namespace startup

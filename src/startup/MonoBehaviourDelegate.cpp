@@ -10,8 +10,8 @@ namespace startup {
 engine::Handle<MonoBehaviourDelegate> MonoBehaviourDelegate::_instance;
 
 MonoBehaviourDelegate* MonoBehaviourDelegate::INSTANCE() {
-    MonoBehaviourDelegate* d = _instance.Get();
-    if (!d || !engine::Object::Alive(d->gameObject())) {
+    MonoBehaviourDelegate* d = Existing();
+    if (!d) {
         auto* go = engine::GameObject::Create("MonoBehaviourDelegate");
         d = go->AddComponent<MonoBehaviourDelegate>();
         _instance = d;
@@ -21,8 +21,10 @@ MonoBehaviourDelegate* MonoBehaviourDelegate::INSTANCE() {
 
 MonoBehaviourDelegate* MonoBehaviourDelegate::Existing() {
     MonoBehaviourDelegate* d = _instance.Get();
-    return d && engine::Object::Alive(d->gameObject()) ? d : nullptr;
+    return d && !d->retired_ && engine::Object::Alive(d->gameObject()) ? d : nullptr;
 }
+
+void MonoBehaviourDelegate::OnDestroyAll() { retired_ = true; }
 
 void MonoBehaviourDelegate::SetUpdate(const std::string& key, Action updateAction) {
     auto* d = INSTANCE();
@@ -84,6 +86,7 @@ void MonoBehaviourDelegate::EraseUpdate(const std::string& key) {
 }
 
 void MonoBehaviourDelegate::Step() {
+    if (retired_) return;
     // 1. Queued removals leave an empty action; the entry goes in step 4.
     for (auto& key : updateActionToRemove)
         if (auto it = updateIndex_.find(key); it != updateIndex_.end()) Replace(it->second, nullptr);
@@ -115,7 +118,7 @@ void MonoBehaviourDelegate::Step() {
             d->running_ = SIZE_MAX;
         }
     } walkEnd{this};
-    for (size_t i = 0; i < updateActionDict.size(); ++i) {
+    for (size_t i = 0; i < updateActionDict.size() && !retired_; ++i) {
         if (updateActionDict[i]) {
             running_ = i;
             updateActionDict[i]();
@@ -129,6 +132,8 @@ void MonoBehaviourDelegate::Step() {
     // 4.
     for (auto& key : toRemove) EraseUpdate(key);
 
+    if (retired_) return;
+
     // 5. Back key.
     if (engine::Input::GetKeyDown(engine::KeyCode::Escape) && backClickAction) {
         Action a = backClickAction;  // the action may replace itself
@@ -141,7 +146,7 @@ void MonoBehaviourDelegate::Step() {
 }
 
 void MonoBehaviourDelegate::RunDelays(DelayTable& table, bool realTime) {
-    if (table.empty()) return;
+    if (table.empty() || retired_) return;
     toRemove.clear();
     toInvoke.clear();
     float now = realTime ? 0.0f : engine::Time::time();
@@ -159,10 +164,13 @@ void MonoBehaviourDelegate::RunDelays(DelayTable& table, bool realTime) {
     // Each due action runs once: a failing one is logged and the others still run, and every
     // fired key is removed, so nothing that already ran runs again next frame.
     for (auto& due : toInvoke) {
+        if (retired_) break;  // DestroyAll from inside a delayed action ends the old dispatcher's pass
         try {
             due.action();
         } catch (const std::exception& e) {
             engine::Debug::LogError(std::string("MonoBehaviourDelegate delayed action: ") + e.what());
+        } catch (...) {
+            engine::Debug::LogError("MonoBehaviourDelegate delayed action: unknown exception");
         }
     }
     for (auto& key : toRemove) table.erase(key);
@@ -176,7 +184,10 @@ void MonoBehaviourDelegate::OnApplicationPause(bool paused) {
     actions.reserve(onApplicationPauseActionDict.size());
     for (auto& [key, action] : onApplicationPauseActionDict)
         if (action) actions.push_back(action);
-    for (auto& a : actions) a(paused);
+    for (auto& a : actions) {
+        if (retired_) break;
+        a(paused);
+    }
 }
 
 }  // namespace startup

@@ -60,6 +60,7 @@ public:
 protected:
     void Update() override { Step(); }
     void OnApplicationPause(bool paused) override;
+    void OnDestroyAll() override;
 
 private:
     // The per-frame table keeps its entries contiguous for the walk; the index finds a key.
@@ -91,6 +92,9 @@ private:
     size_t running_ = SIZE_MAX;
     Action deferred_;
     bool hasDeferred_ = false;
+    // Set by DestroyAll: the object lives to the end of the frame, but calls nothing more and
+    // the next registration reaches a fresh dispatcher.
+    bool retired_ = false;
 };
 
 }  // namespace startup

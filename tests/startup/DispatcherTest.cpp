@@ -176,12 +176,14 @@ TEST_F(DispatcherTest, FailingDelayedActionIsLoggedAndOthersRunOnce) {
     Frame(0.25);
     MBD::SetDelayAction("a", Count("a"), 0);
     MBD::SetDelayAction("bad", [] { throw std::runtime_error("delayed failure"); }, 0);
+    MBD::SetDelayAction("odd", [] { throw 42; }, 0);  // not a std::exception
     MBD::SetDelayAction("c", Count("c"), 0);
     Frames(3, 0.25);
     EXPECT_EQ(hits["a"], 1);
     EXPECT_EQ(hits["c"], 1);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "delayed failure"));
-    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "MonoBehaviourDelegate delayed action: unknown exception"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 2u);
 }
 
 TEST_F(DispatcherTest, BackKeyActionRules) {
@@ -230,6 +232,55 @@ TEST_F(DispatcherTest, DestroyAllThenAFreshDispatcher) {
     Frames(2);
     EXPECT_EQ(hits["k"], before) << "registrations are lost with the old dispatcher";
     EXPECT_EQ(hits["fresh"], 2);
+}
+
+TEST_F(DispatcherTest, AfterDestroyAllTheNextCallReachesAFreshDispatcherAtOnce) {
+    Frame(0.25);
+    MBD::SetDelayAction("due", Count("due"), 0.4f);
+    MBD::SetRealTimeDelayAction("rt", Count("rt"), 0.4f);
+    MBD::SetUpdate("old", Count("old"));
+    Frame(0.25);
+    ASSERT_EQ(hits["old"], 1);
+    ASSERT_EQ(hits["due"], 0);
+    auto* old = MBD::Existing();
+    DontDestroyObject::DestroyAll();
+    EXPECT_EQ(MBD::Existing(), nullptr) << "the old one is going at the end of this frame";
+    MBD::SetUpdate("after", Count("after"));
+    EXPECT_NE(MBD::Existing(), old);
+    Frame(0.25);
+    EXPECT_EQ(hits["due"], 0) << "the old delay was due, but it went with DestroyAll";
+    EXPECT_EQ(hits["rt"], 0);
+    EXPECT_EQ(hits["old"], 1);
+    EXPECT_EQ(hits["after"], 1);
+    Frames(2, 0.25);
+    EXPECT_EQ(hits["after"], 3) << "it belongs to the new dispatcher";
+    EXPECT_EQ(GameObject::Find("MonoBehaviourDelegate"), MBD::Existing()->gameObject());
+}
+
+TEST_F(DispatcherTest, DestroyAllFromInsideAnActionEndsTheOldDispatchersStep) {
+    // Which of one pass's entries runs first is the table's own order; either ends the rest.
+    auto destroyAll = [this](const std::string& what) {
+        return [this, what] {
+            ++hits[what];
+            DontDestroyObject::DestroyAll();
+        };
+    };
+    MBD::SetUpdate("u1", destroyAll("update"));
+    MBD::SetUpdate("u2", destroyAll("update"));
+    MBD::SetDelayAction("d", Count("d"), 0);
+    Frame();
+    EXPECT_EQ(hits["update"], 1);
+    EXPECT_EQ(hits["d"], 0);
+
+    MBD::SetDelayAction("d1", destroyAll("delay"), 0);
+    MBD::SetDelayAction("d2", destroyAll("delay"), 0);
+    MBD::SetRealTimeDelayAction("rt", Count("rt"), 0);
+    Frame();
+    EXPECT_EQ(hits["delay"], 1);
+    EXPECT_EQ(hits["rt"], 0);
+    Frames(2);
+    EXPECT_EQ(hits["update"], 1);
+    EXPECT_EQ(hits["delay"], 1);
 }
 
 }  // namespace
