@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "content/AssetBundleLocalHash.h"
+#include "content/RequestGuard.h"
 #include "content/SceneLoader.h"
 #include "engine/Application.h"
 #include "engine/BundleCache.h"
@@ -54,6 +55,9 @@ std::shared_ptr<AssetBundleLoader::Request> AssetBundleLoader::LoadAsync() {
 }
 
 engine::Routine AssetBundleLoader::LoadRoutine(std::shared_ptr<AssetBundleLoader> self, std::shared_ptr<Request> req) {
+    // The runner's object may be destroyed mid-load (DestroyAll, a scene unload): whoever waits
+    // on the request is still answered.
+    CompleteOnExit guard{req, "the load of " + self->_bundleName + " was stopped before it finished"};
     // The first step runs inside LoadAsync, before the caller could attach a handler.
     if (req->onDone.empty()) co_await engine::WaitForEndOfFrame{};
     std::shared_ptr<engine::AssetBundle> remembered;

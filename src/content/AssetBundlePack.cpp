@@ -34,20 +34,30 @@ void AssetBundlePack::AddTargetBundle(const std::string& bundleName) {
 
 bool AssetBundlePack::shouldDownload() const { return !bundleNames.empty() && progress() < 1; }
 
+namespace {
+bool Failed(const std::shared_ptr<AssetBundleGroup::Request>& r) { return r && r->isDone && !r->success; }
+}  // namespace
+
 float AssetBundlePack::progress() const {
     if (bundleNames.empty()) return 0;  // nothing to fetch; shouldDownload is false anyway
     float sum = 0;
     for (const auto& n : bundleNames)
-        if (auto it = bundleReqs.find(n); it != bundleReqs.end() && it->second) sum += it->second->progress;
+        if (auto it = bundleReqs.find(n); it != bundleReqs.end() && it->second && !Failed(it->second))
+            sum += it->second->progress;
     return sum / float(bundleNames.size());
 }
 
 void AssetBundlePack::Download() {
-    if (isDownloading) return;
+    auto failed = [](const std::string& n) {
+        auto it = bundleReqs.find(n);
+        return it != bundleReqs.end() && Failed(it->second);
+    };
+    if (isDownloading && std::none_of(bundleNames.begin(), bundleNames.end(), failed)) return;
     auto* group = AssetBundleGroup::GetManager("Bundles");
+    std::weak_ptr<AssetBundlePack> self = weak_from_this();
     for (const auto& n : bundleNames) {
         // A bundle that another pack started already shares that pack's request.
-        if (bundleReqs.count(n)) continue;
+        if (bundleReqs.count(n) && !failed(n)) continue;
         auto loader = group->GetBundleLoader(n);
         if (!loader) continue;
         if (loader->isLoaded()) {
@@ -57,7 +67,13 @@ void AssetBundlePack::Download() {
             bundleReqs[n] = done;
             continue;
         }
-        bundleReqs[n] = loader->LoadAsync();
+        auto req = loader->LoadAsync();
+        // A failure ends this download, so that Lua can offer the retry.
+        req->onDone.push_back([self, req = std::weak_ptr(req)](const std::any&) {
+            auto r = req.lock();
+            if (auto pack = self.lock(); pack && r && !r->success) pack->isDownloading = false;
+        });
+        bundleReqs[n] = req;
     }
     isDownloading = true;
 }

@@ -10,7 +10,7 @@
 
 namespace content {
 
-class AssetBundlePack {
+class AssetBundlePack : public std::enable_shared_from_this<AssetBundlePack> {
 public:
     static std::unordered_map<std::string, std::shared_ptr<AssetBundlePack>> packs;
     // One download request per bundle name, shared by all packs; never emptied.
@@ -20,7 +20,10 @@ public:
 
     void AddTargetBundle(const std::string& bundleName);
     bool shouldDownload() const;
+    // A bundle counts by its download's progress, 1 once fetched and 0 again when it failed.
     float progress() const;
+    // Starts the download of every listed bundle not fetched or on its way; a bundle whose
+    // download failed is started again. A call while nothing failed does nothing.
     void Download();
     std::string sizeString() const;
 

@@ -66,8 +66,12 @@ engine::Routine SceneLoader::LoadRoutine(SceneLoader* self) {
     }
     // The scene is asked for even when its bundle failed: it may ship inside the app.
     auto op = engine::SceneManager::LoadSceneAsync(self->name);
+    // A scene that fails to build leaves the scene in place, which may have the same name: only
+    // a new active scene of that name is success.
+    int before = engine::SceneManager::GetActiveScene()->handle();
     if (op) co_await engine::WaitOperation(op);
-    bool loaded = op && op->isDone() && GetActiveSceneName() == self->name;
+    auto* active = engine::SceneManager::GetActiveScene();
+    bool loaded = op && op->isDone() && active->handle() != before && active->name() == self->name;
     if (!loaded && req->userValue.empty()) req->userValue = "Scene " + self->name + " could not be loaded";
     req->NotifyDone(engine::Handle<engine::Object>(self), loaded);
     engine::Object::Destroy(self->gameObject(), 1.0f);

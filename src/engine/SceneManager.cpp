@@ -66,6 +66,9 @@ std::optional<nlohmann::json> FindScene(const std::string& name, std::string* er
 }  // namespace
 
 void SceneManager::Switch(const std::string& name, const nlohmann::json& j) {
+    // Checked before anything is torn down: a bad file leaves the scene in place.
+    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
+        throw std::runtime_error("Scene '" + name + "' has no \"objects\" array");
     auto& s = S();
     Engine& e = Engine::Get();
     std::string old = s.active.name_;
@@ -80,8 +83,6 @@ void SceneManager::Switch(const std::string& name, const nlohmann::json& j) {
     s.active.buildIndex_ = -1;
     for (size_t i = 0; i < scenes.size(); ++i)
         if (scenes[i] == name) s.active.buildIndex_ = int(i);
-    if (!j.contains("objects") || !j["objects"].is_array())
-        throw std::runtime_error("Scene '" + name + "' has no \"objects\" array");
     for (auto& oj : j["objects"]) Templates::BuildLive(oj, nullptr, "scene " + name);
     for (auto& [id, h] : std::vector(s.loaded)) Engine::Guard("sceneLoaded", [&] { h(name); });
 }

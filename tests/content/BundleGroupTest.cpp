@@ -274,5 +274,32 @@ TEST_F(BundleGroupTest, PacksSkipCachedBundlesAndTrackTheirDownloads) {
         EXPECT_EQ(content::FileLengthToString(size), text) << size;
 }
 
+TEST_F(BundleGroupTest, AFailedPackDownloadCountsAsNotFetchedAndCanBeRetried) {
+    auto* g = LoadGroup();
+    g->GetBundleLoader("ui.sd")->UpdateUrl(Urls{Remote("gone")});
+    auto pack = AssetBundlePack::Get("retry");
+    pack->AddTargetBundle("ui.sd");
+    pack->AddTargetBundle("data_csv");
+    ASSERT_EQ(pack->bundleNames.size(), 2u);
+    pack->Download();
+    auto& reqs = AssetBundlePack::bundleReqs;
+    ASSERT_TRUE(Pump([&] { return reqs["ui.sd"]->isDone && reqs["data_csv"]->isDone; }));
+    ASSERT_FALSE(reqs["ui.sd"]->success);
+    EXPECT_FLOAT_EQ(pack->progress(), 0.5f) << "the failed bundle is not there";
+    EXPECT_TRUE(pack->shouldDownload());
+    EXPECT_FALSE(pack->isDownloading);
+
+    // The retry fetches only what failed.
+    int hits = server.hits();
+    g->GetBundleLoader("ui.sd")->UpdateUrl(Urls{Remote("ui.sd")});
+    pack->Download();
+    EXPECT_TRUE(pack->isDownloading);
+    EXPECT_LT(pack->progress(), 1.0f);
+    ASSERT_TRUE(Pump([&] { return pack->progress() >= 1; }));
+    EXPECT_FALSE(pack->shouldDownload());
+    EXPECT_EQ(server.hits(), hits + 1);
+    EXPECT_TRUE(g->GetBundleLoader("ui.sd")->isLoaded());
+}
+
 }  // namespace
 }  // namespace contenttest

@@ -90,6 +90,38 @@ TEST_F(BundleLoaderTest, EveryUrlFailingKeepsTheLastErrorText) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "404"));
 }
 
+TEST_F(BundleLoaderTest, RunnerDestroyedMidLoadFailsTheRequestAndTheBulkLoadWaitingOnIt) {
+    auto loader = std::make_shared<AssetBundleLoader>("guild", HashOf("guild"), Urls{server.Url("slow", "guild")});
+    auto r = loader->LoadAsync();
+    int handled = 0;
+    r->onDone.push_back([&](const std::any&) { ++handled; });
+    Frames(2);
+    ASSERT_FALSE(r->isDone);
+    engine::Object::Destroy(AssetBundleLoader::CoroutineRunner::_instance->gameObject());
+    Frame();
+    EXPECT_TRUE(r->isDone);
+    EXPECT_FALSE(r->success);
+    EXPECT_FALSE(r->userValue.empty());
+    EXPECT_EQ(handled, 1);
+    EXPECT_FALSE(loader->isLoaded());
+
+    // A group routine waiting on a loader's request is answered too, and a new runner serves
+    // the next load.
+    auto* g = LoadGroup();
+    for (auto& l : g->GetAllBundleLoaders()) l->UpdateUrl(Urls{server.Url("slow", l->name())});
+    auto bulk = g->LoadAllAssetBundles();
+    Frames(2);
+    ASSERT_FALSE(bulk->isDone);
+    engine::Object::Destroy(AssetBundleLoader::CoroutineRunner::_instance->gameObject());
+    ASSERT_TRUE(Pump([&] { return bulk->isDone; }, 20));
+    EXPECT_FALSE(bulk->success);
+    EXPECT_FALSE(bulk->userValue.empty());
+    loader->UpdateUrl(Urls{Remote("guild")});
+    auto retry = loader->LoadAsync();
+    ASSERT_TRUE(Wait(retry));
+    EXPECT_TRUE(retry->success) << retry->userValue;
+}
+
 TEST_F(BundleLoaderTest, VersionModeLogsTheVersionAndCachesByIt) {
     auto loader = std::make_shared<AssetBundleLoader>("level_far", 5, Urls{Remote("level_far")});
     auto r = loader->LoadAsync();

@@ -149,6 +149,27 @@ TEST_F(ContentLoadersTest, SceneThatCannotLoadReportsFailure) {
     EXPECT_EQ(cut->userValue, "Scene Level_Arena1 could not be loaded");
 }
 
+TEST_F(ContentLoadersTest, SceneFileWithoutObjectsFailsAndKeepsTheActiveScene) {
+    ReadyGroup();
+    dir.Write("app/Scenes/Start.json", R"({"objects": [{"name": "StartRoot"}]})");
+    dir.Write("app/Scenes/Hollow.json", R"({"name": "Hollow"})");
+    engine::SceneManager::LoadSceneNow("Start");
+    auto r = SceneLoader::LoadSceneFromBundle("Hollow");
+    ASSERT_TRUE(Wait(r));
+    EXPECT_FALSE(r->success);
+    EXPECT_FALSE(r->userValue.empty());
+    EXPECT_EQ(SceneLoader::GetActiveSceneName(), "Start");
+    EXPECT_TRUE(engine::GameObject::Find("StartRoot")) << "the scene in place is not torn down";
+
+    // The same holds when the broken file has the name of the scene already active.
+    engine::SceneManager::LoadSceneNow("Start");
+    dir.Write("app/Scenes/Start.json", R"({"objects": {"name": "not a list"}})");
+    auto again = SceneLoader::LoadSceneFromBundle("Start");
+    ASSERT_TRUE(Wait(again));
+    EXPECT_FALSE(again->success);
+    EXPECT_TRUE(engine::GameObject::Find("StartRoot"));
+}
+
 TEST_F(ContentLoadersTest, HideWhenSceneUnloadedReactsToItsScene) {
     content::RegisterComponentTypes();
     dir.Write("app/Scenes/A.json", R"({"objects": []})");
