@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libluajit-5.1-dev libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev
-  libpng-dev libfmt-dev libxxhash-dev libzip-dev libcpp-httplib-dev
+  libpng-dev libfmt-dev libxxhash-dev libzip-dev libdeflate-dev zlib1g-dev libcpp-httplib-dev
   default-jdk-headless
 )
 

@@ -20,20 +20,153 @@
 namespace engine {
 namespace {
 
-std::string Lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c; }
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) c = Fold(c);
+    return out;
 }
 
 // File name without folder and without the last extension.
-std::string NameOf(const std::string& path) {
+std::string_view NameOf(std::string_view path) {
     auto slash = path.find_last_of('/');
-    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
     auto dot = file.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+    return dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot);
 }
 
 }  // namespace
+
+size_t AssetBundle::FoldedHash::operator()(std::string_view s) const noexcept {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a over the folded bytes
+    for (char c : s) {
+        h ^= uint8_t(Fold(c));
+        h *= 1099511628211ull;
+    }
+    return size_t(h);
+}
+
+bool AssetBundle::FoldedEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+}
+
+// Reads the index as it is parsed, with no tree in between:
+//     {"name": ..., "assets": [{"path": ..., "type": ...}, ...]}
+// Each asset is matched to its archive entry at once; other keys are passed over.
+struct BundleIndexReader {
+    BundleIndexReader(AssetBundle& bundle, BundleArchive& archive) : b(bundle), z(archive) {}
+    AssetBundle& b;
+    BundleArchive& z;
+    std::string error;
+
+    enum class Want { None, Name, Assets, Path, Type };
+    Want want = Want::None;
+    int depth = 0;  // 1: the index object, 2: the asset list, 3: one asset
+    int skip = 0;   // depth inside a value that is passed over
+    bool sawAssets = false;
+    std::string path, type;  // reused for every asset
+    bool hasPath = false, hasType = false, badField = false;
+
+    bool Fail(std::string why) {
+        error = std::move(why);
+        return false;
+    }
+    bool Malformed() { return Fail("malformed bundle index"); }
+    bool BadAsset() { return Fail("malformed asset entry in the index"); }
+
+    bool Value(std::string* text) {
+        if (skip) return true;
+        Want w = std::exchange(want, Want::None);
+        switch (depth) {
+            case 0: return Malformed();
+            case 1:
+                if (w == Want::Assets) return Malformed();
+                if (w == Want::Name && text) b.name_ = *text;
+                return true;
+            case 2: return BadAsset();
+            default:
+                if (w == Want::Path || w == Want::Type) {
+                    if (!text) badField = true;
+                    else if (w == Want::Path) path.assign(*text), hasPath = true;
+                    else type.assign(*text), hasType = true;
+                }
+                return true;
+        }
+    }
+    bool Start(bool object) {
+        if (skip) return ++skip, true;
+        Want w = std::exchange(want, Want::None);
+        switch (depth) {
+            case 0:
+                if (!object) return Malformed();
+                depth = 1;
+                return true;
+            case 1:
+                if (w == Want::Assets) {
+                    if (object) return Malformed();
+                    sawAssets = true;
+                    depth = 2;
+                    return true;
+                }
+                skip = 1;
+                return true;
+            case 2:
+                if (!object) return BadAsset();
+                depth = 3;
+                hasPath = hasType = badField = false;
+                return true;
+            default:
+                if (w == Want::Path || w == Want::Type) badField = true;
+                skip = 1;
+                return true;
+        }
+    }
+    bool End() {
+        if (skip) return --skip, true;
+        --depth;
+        return depth == 2 ? AddAsset() : true;
+    }
+    bool Key(const std::string& k) {
+        if (skip) return true;
+        if (depth == 1) want = k == "name" ? Want::Name : k == "assets" ? Want::Assets : Want::None;
+        else if (depth == 3) want = k == "path" ? Want::Path : k == "type" ? Want::Type : Want::None;
+        return true;
+    }
+
+    bool AddAsset() {
+        if (badField || !hasPath || !hasType) return BadAsset();
+        auto t = ParseAssetType(type);
+        if (!t || *t == AssetType::Any) return Fail("asset " + path + " has an unknown type");
+        // The packing tool writes the entries in the order of the index, after the index itself.
+        std::optional<size_t> zi = z.Locate(path, b.entries_.size() + 1);
+        if (!zi) return Fail("asset " + path + " is listed but missing");
+        std::string_view p = z.Name(*zi);
+        b.entries_.push_back({p, NameOf(p), *t, uint32_t(*zi)});
+        return true;
+    }
+
+    // The parser's interface.
+    bool null() { return Value(nullptr); }
+    bool boolean(bool) { return Value(nullptr); }
+    bool number_integer(nlohmann::json::number_integer_t) { return Value(nullptr); }
+    bool number_unsigned(nlohmann::json::number_unsigned_t) { return Value(nullptr); }
+    bool number_float(nlohmann::json::number_float_t, const std::string&) { return Value(nullptr); }
+    bool string(std::string& s) { return Value(&s); }
+    bool binary(nlohmann::json::binary_t&) { return Value(nullptr); }
+    bool start_object(size_t) { return Start(true); }
+    bool end_object() { return End(); }
+    bool start_array(size_t) { return Start(false); }
+    bool end_array() { return End(); }
+    bool key(std::string& k) { return Key(k); }
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) {
+        if (error.empty()) error = "malformed bundle index";
+        return false;
+    }
+};
 
 const char* AssetTypeName(AssetType type) {
     switch (type) {
@@ -93,30 +226,22 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
         if (error) *error = "Not a valid bundle file " + path + ": " + why;
         return nullptr;  // the bundle's destructor closes the archive
     };
-    auto indexEntry = z.Locate(kBundleIndexEntry);
+    auto indexEntry = z.Locate(kBundleIndexEntry, 0);
     if (!indexEntry) return fail("no bundle index");
     std::vector<uint8_t> bytes;
     std::string why;
     if (!z.Read(*indexEntry, bytes, &why)) return fail(why);
-    nlohmann::json j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("assets") || !j["assets"].is_array())
-        return fail("malformed bundle index");
-    if (j.contains("name") && j["name"].is_string()) b->name_ = j["name"].get<std::string>();
-    for (const auto& a : j["assets"]) {
-        if (!a.is_object() || !a.contains("path") || !a["path"].is_string() || !a.contains("type") ||
-            !a["type"].is_string())
-            return fail("malformed asset entry in the index");
-        std::string p = a["path"].get<std::string>();
-        auto type = ParseAssetType(a["type"].get<std::string>());
-        if (!type || *type == AssetType::Any) return fail("asset " + p + " has an unknown type");
-        auto zi = z.Locate(p);
-        if (!zi) return fail("asset " + p + " is listed but missing");
-        Entry e{p, Lower(p), Lower(NameOf(p)), *type, *zi};
-        if (b->byPath_.count(e.lowerPath)) return fail("asset " + p + " is listed twice");
-        b->byPath_[e.lowerPath] = b->entries_.size();
-        b->byName_[e.lowerName].push_back(b->entries_.size());
-        b->entries_.push_back(std::move(e));
-    }
+    BundleIndexReader reader(*b, z);
+    if (!nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &reader) || !reader.error.empty())
+        return fail(reader.error.empty() ? "malformed bundle index" : reader.error);
+    if (!reader.sawAssets) return fail("malformed bundle index");
+
+    const auto& entries = b->entries_;
+    b->byPath_.reserve(entries.size());
+    for (uint32_t i = 0; i < entries.size(); ++i)
+        if (!b->byPath_.emplace(entries[i].path, i).second)
+            return fail("asset " + std::string(entries[i].path) + " is listed twice");
+    b->loaded_.resize(entries.size());
     b->RegisterScenes();
     return b;
 }
@@ -148,24 +273,40 @@ void AssetBundle::RegisterScenes() {
         std::vector<uint8_t> bytes;
         std::string error;
         if (!self->archive_->Read(e->archiveIndex, bytes, &error)) {
-            Debug::LogError("AssetBundle " + self->name_ + ": scene " + e->path + ": " + error);
+            Debug::LogError("AssetBundle " + self->name_ + ": scene " + std::string(e->path) + ": " + error);
             return std::nullopt;
         }
         auto j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
         if (j.is_discarded()) {
-            Debug::LogError("AssetBundle " + self->name_ + ": scene " + e->path + " is not JSON");
+            Debug::LogError("AssetBundle " + self->name_ + ": scene " + std::string(e->path) + " is not JSON");
             return std::nullopt;
         }
         return j;
     });
 }
 
-const AssetBundle::Entry* AssetBundle::Find(const std::string& path, AssetType type) const {
+void AssetBundle::IndexNames() const {
+    if (namesIndexed_) return;
+    namesIndexed_ = true;
+    byName_.reserve(entries_.size());
+    nextSameName_.assign(entries_.size(), kNone);
+    for (uint32_t i = 0; i < entries_.size(); ++i) {
+        auto [it, added] = byName_.emplace(entries_[i].name, i);
+        if (!added) {
+            // Same names keep their index order.
+            uint32_t last = it->second;
+            while (nextSameName_[last] != kNone) last = nextSameName_[last];
+            nextSameName_[last] = i;
+        }
+    }
+}
+
+const AssetBundle::Entry* AssetBundle::Find(std::string_view path, AssetType type) const {
     auto ok = [&](const Entry& e) { return type == AssetType::Any || e.type == type; };
-    std::string key = Lower(path);
-    if (auto it = byPath_.find(key); it != byPath_.end() && ok(entries_[it->second])) return &entries_[it->second];
-    if (auto it = byName_.find(key); it != byName_.end())
-        for (size_t i : it->second)
+    if (auto it = byPath_.find(path); it != byPath_.end() && ok(entries_[it->second])) return &entries_[it->second];
+    IndexNames();
+    if (auto it = byName_.find(path); it != byName_.end())
+        for (uint32_t i = it->second; i != kNone; i = nextSameName_[i])
             if (ok(entries_[i])) return &entries_[i];
     return nullptr;
 }
@@ -176,7 +317,7 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     std::vector<std::string> out;
     if (IsUnloaded()) return out;
     for (const auto& e : entries_)
-        if (e.type != AssetType::Scene) out.push_back(e.lowerPath);
+        if (e.type != AssetType::Scene) out.push_back(Lower(e.path));
     return out;
 }
 
@@ -184,7 +325,7 @@ std::vector<std::string> AssetBundle::GetAllScenePaths() const {
     std::vector<std::string> out;
     if (IsUnloaded()) return out;
     for (const auto& e : entries_)
-        if (e.type == AssetType::Scene) out.push_back(e.path);
+        if (e.type == AssetType::Scene) out.emplace_back(e.path);
     return out;
 }
 
@@ -205,13 +346,13 @@ std::shared_ptr<Asset> AssetBundle::Decode(const Entry& e) {
     std::vector<uint8_t> bytes;
     std::string error;
     auto fail = [&](const std::string& why) -> std::shared_ptr<Asset> {
-        Debug::LogError("AssetBundle " + name_ + ": cannot load " + e.path + ": " + why);
+        Debug::LogError("AssetBundle " + name_ + ": cannot load " + std::string(e.path) + ": " + why);
         return nullptr;
     };
     if (!archive_->Read(e.archiveIndex, bytes, &error)) return fail(error);
     auto a = std::make_shared<Asset>();
     a->path = e.path;
-    a->name = NameOf(e.path);
+    a->name = e.name;
     a->type = e.type;
     switch (e.type) {
         case AssetType::TextAsset:
@@ -251,23 +392,25 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& path, AssetType
     if (IsUnloaded()) return nullptr;
     const Entry* e = Find(path, type);
     if (!e) return nullptr;
-    size_t i = size_t(e - entries_.data());
-    if (auto it = loaded_.find(i); it != loaded_.end()) {
-        // A template destroyed by its user is read again rather than handed out dead.
-        if (it->second->type != AssetType::GameObject || it->second->gameObject) return it->second;
-        loaded_.erase(it);
-    }
-    auto a = Decode(*e);
-    if (a) loaded_[i] = a;
+    return LoadEntry(size_t(e - entries_.data()));
+}
+
+std::shared_ptr<Asset> AssetBundle::LoadEntry(size_t i) {
+    const auto& cached = loaded_[i];
+    // A template destroyed by its user is read again rather than handed out dead.
+    if (cached && (cached->type != AssetType::GameObject || cached->gameObject)) return cached;
+    auto a = Decode(entries_[i]);
+    // Decoding runs template code, which could unload this bundle.
+    if (i < loaded_.size()) loaded_[i] = a;
     return a;
 }
 
 std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(AssetType type) {
     std::vector<std::shared_ptr<Asset>> out;
-    if (IsUnloaded()) return out;
-    for (const auto& e : entries_) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
         if (e.type == AssetType::Scene || (type != AssetType::Any && e.type != type)) continue;
-        if (auto a = LoadAsset(e.path, e.type)) out.push_back(std::move(a));
+        if (auto a = LoadEntry(i)) out.push_back(std::move(a));
     }
     return out;
 }
@@ -295,8 +438,14 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
                 if (Engine::Current()) Object::DestroyImmediate(go);
             }
         templates_.clear();
-        loaded_.clear();
     }
+    // The entries name the archive's own bytes: they go with it.
+    loaded_.clear();
+    byPath_.clear();
+    byName_.clear();
+    nextSameName_.clear();
+    namesIndexed_ = false;
+    entries_.clear();
     archive_.reset();
 }
 

@@ -8,8 +8,10 @@
 // "AudioClip" (WAV), "Texture2D" (PNG), "AssetBundleManifest" (manifest JSON).
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -133,24 +135,46 @@ public:
 
 private:
     AssetBundle();
+    // Paths and names are views of the archive's own directory, valid while it is open: the
+    // index is read once and no name is copied per asset.
     struct Entry {
-        std::string path;
-        std::string lowerPath;
-        std::string lowerName;
+        std::string_view path;
+        std::string_view name;  // file name without its last extension, inside `path`
         AssetType type;
-        size_t archiveIndex;
+        uint32_t archiveIndex;
     };
-    const Entry* Find(const std::string& path, AssetType type) const;
+    static constexpr uint32_t kNone = UINT32_MAX;
+    // Keys compared without regard to ASCII letter case.
+    struct FoldedHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept;
+    };
+    // Nodes come from the bundle's own arena: a thousand assets cost no thousand allocations.
+    using Index = std::pmr::unordered_map<std::string_view, uint32_t, FoldedHash, FoldedEqual>;
+    friend struct BundleIndexReader;
+
+    const Entry* Find(std::string_view path, AssetType type) const;
     std::shared_ptr<Asset> Decode(const Entry& e);
+    std::shared_ptr<Asset> LoadEntry(size_t index);
     void RegisterScenes();
 
     std::string name_;
     std::string filePath_;
     std::unique_ptr<BundleArchive> archive_;
+    // The name lookup is built on the first search by name: most loads name the full path.
+    void IndexNames() const;
+
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, size_t> byPath_;   // lower-case path -> entry
-    std::unordered_map<std::string, std::vector<size_t>> byName_;  // lower-case name -> entries
-    std::unordered_map<size_t, std::shared_ptr<Asset>> loaded_;
+    std::pmr::monotonic_buffer_resource arena_;
+    Index byPath_{&arena_};          // path -> entry
+    mutable Index byName_{&arena_};  // name -> first entry of that name
+    mutable std::vector<uint32_t> nextSameName_;  // by entry: the next of its name, or kNone
+    mutable bool namesIndexed_ = false;
+    std::vector<std::shared_ptr<Asset>> loaded_;  // by entry
     std::vector<Handle<GameObject>> templates_;
     int sceneSource_ = 0;
 };

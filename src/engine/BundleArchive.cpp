@@ -1,6 +1,7 @@
 #include "engine/BundleArchive.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -25,6 +26,8 @@ constexpr size_t kMaxComment = 0xffff;
 constexpr size_t kWindowSize = 32 * 1024;
 // Large entries are read in pieces that stay in the processor's cache for their CRC.
 constexpr size_t kChunk = 256 * 1024;
+// The compressed bytes of one large entry are not kept after its read.
+constexpr size_t kKeepCompressed = 4 * 1024 * 1024;
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -37,12 +40,23 @@ std::string ZipErrorText(int code) {
     return text;
 }
 
+std::string Claim(uint64_t size, uint64_t compressed) {
+    return "it claims " + std::to_string(size) + " bytes from " + std::to_string(compressed) + " compressed";
+}
+
 // Reads an entry through libzip, on to the end where libzip tests the checksum.
-bool ReadThroughLibzip(zip_t* z, zip_uint64_t index, std::vector<uint8_t>& out, std::string* error) {
+bool ReadThroughLibzip(zip_t* z, zip_uint64_t index, uint64_t fileSize, std::vector<uint8_t>& out,
+                       std::string* error) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(z, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    if (zip_stat_index(z, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) {
         if (error) *error = std::string("cannot stat entry: ") + zip_strerror(z);
+        return false;
+    }
+    if (st.comp_size > fileSize || st.size > std::max<uint64_t>(st.comp_size, 1) * BundleArchive::kMaxRatio) {
+        if (error)
+            *error = "entry " + std::string(st.name ? st.name : "?") + " is damaged: " +
+                     (st.comp_size > fileSize ? "its data lies outside the file" : Claim(st.size, st.comp_size));
         return false;
     }
     zip_file_t* f = zip_fopen_index(z, index, 0);
@@ -66,6 +80,7 @@ bool ReadThroughLibzip(zip_t* z, zip_uint64_t index, std::vector<uint8_t>& out, 
 }  // namespace
 
 BundleArchive::~BundleArchive() {
+    if (inflater_) libdeflate_free_decompressor(inflater_);
     if (zip_) zip_discard(zip_);
     if (fd_ >= 0) ::close(fd_);
 }
@@ -163,7 +178,8 @@ bool BundleArchive::ParseDirectory(std::string* why, bool* unsupported) {
     if (uint64_t(dirOffset) + dirSize > endOffset) return bad("the central directory lies outside the file");
     directoryOffset_ = dirOffset;
 
-    std::vector<uint8_t> dir(dirSize);
+    directory_.resize(dirSize);
+    std::vector<uint8_t>& dir = directory_;
     if (!ReadFully(dirOffset, dir.data(), dir.size())) return bad("cannot read the central directory");
     entries_.reserve(count);
     byName_.reserve(count);
@@ -176,7 +192,7 @@ bool BundleArchive::ParseDirectory(std::string* why, bool* unsupported) {
         if (dir.size() - p - kCentralHeaderSize < nameLen + extraLen + commentLen)
             return bad("the central directory is damaged");
         Entry en;
-        en.name.assign(reinterpret_cast<const char*>(h + kCentralHeaderSize), nameLen);
+        en.name = std::string_view(reinterpret_cast<const char*>(h + kCentralHeaderSize), nameLen);
         en.flags = Le16(h + 8);
         en.method = Le16(h + 10);
         en.crc = Le32(h + 16);
@@ -189,12 +205,14 @@ bool BundleArchive::ParseDirectory(std::string* why, bool* unsupported) {
         bool utf8 = en.flags & (1u << 11);
         if (!utf8 && std::any_of(en.name.begin(), en.name.end(), [](char c) { return c & 0x80; }))
             return other("legacy name encoding");
+        auto name = [&] { return std::string(en.name); };
         if (en.headerOffset + kLocalHeaderSize + nameLen + en.compressedSize > dirOffset)
-            return bad("entry " + en.name + " lies outside the file");
+            return bad("entry " + name() + " lies outside the file");
         if (en.method == ZIP_CM_STORE && en.compressedSize != en.size)
-            return bad("stored entry " + en.name + " has two sizes");
-        en.direct = en.method == ZIP_CM_STORE && !(en.flags & 1);
-        if (!byName_.emplace(en.name, entries_.size()).second) return bad("entry " + en.name + " appears twice");
+            return bad("stored entry " + name() + " has two sizes");
+        en.direct = (en.method == ZIP_CM_STORE || en.method == ZIP_CM_DEFLATE) && !(en.flags & 1);
+        if (!byName_.emplace(en.name, uint32_t(entries_.size())).second)
+            return bad("entry " + name() + " appears twice");
         entries_.push_back(std::move(en));
         p += kCentralHeaderSize + nameLen + extraLen + commentLen;
     }
@@ -226,13 +244,22 @@ size_t BundleArchive::Count() const {
     return entries_.size();
 }
 
-std::optional<size_t> BundleArchive::Locate(const std::string& name) const {
+std::optional<size_t> BundleArchive::Locate(std::string_view name, size_t hint) const {
+    if (hint < entries_.size() && entries_[hint].name == name) return hint;
     if (zipOnly_) {
-        zip_int64_t i = zip_name_locate(zip_, name.c_str(), 0);
+        zip_int64_t i = zip_name_locate(zip_, std::string(name).c_str(), 0);
         return i < 0 ? std::nullopt : std::optional<size_t>(size_t(i));
     }
     auto it = byName_.find(name);
     return it == byName_.end() ? std::nullopt : std::optional<size_t>(it->second);
+}
+
+std::string_view BundleArchive::Name(size_t index) const {
+    if (zipOnly_) {
+        const char* n = zip_get_name(zip_, zip_uint64_t(index), 0);
+        return n ? std::string_view(n) : std::string_view();
+    }
+    return index < entries_.size() ? entries_[index].name : std::string_view();
 }
 
 bool BundleArchive::Read(size_t index, std::vector<uint8_t>& out, std::string* error) {
@@ -246,22 +273,23 @@ bool BundleArchive::ReadThroughZip(size_t index, std::vector<uint8_t>& out, std:
         if (error) *error = "cannot open the archive: " + why;
         return false;
     }
-    if (zipOnly_) return ReadThroughLibzip(zip_, index, out, error);
+    if (zipOnly_) return ReadThroughLibzip(zip_, index, fileSize_, out, error);
     if (index >= entries_.size()) {
         if (error) *error = "no entry " + std::to_string(index);
         return false;
     }
-    zip_int64_t zi = zip_name_locate(zip_, entries_[index].name.c_str(), ZIP_FL_ENC_RAW);
+    const std::string name(entries_[index].name);
+    zip_int64_t zi = zip_name_locate(zip_, name.c_str(), ZIP_FL_ENC_RAW);
     if (zi < 0) {
-        if (error) *error = "entry " + entries_[index].name + " is damaged: libzip does not find it";
+        if (error) *error = "entry " + name + " is damaged: libzip does not find it";
         return false;
     }
-    return ReadThroughLibzip(zip_, zip_uint64_t(zi), out, error);
+    return ReadThroughLibzip(zip_, zip_uint64_t(zi), fileSize_, out, error);
 }
 
-bool BundleArchive::ReadDirect(const Entry& e, std::vector<uint8_t>& out, std::string* error) {
+bool BundleArchive::DataOffset(const Entry& e, uint64_t& offset, std::string* error) {
     auto damaged = [&](const char* why) {
-        if (error) *error = "entry " + e.name + " is damaged: " + why;
+        if (error) *error = "entry " + std::string(e.name) + " is damaged: " + why;
         return false;
     };
     const uint8_t* h = Window(e.headerOffset, kLocalHeaderSize + e.name.size());
@@ -269,22 +297,54 @@ bool BundleArchive::ReadDirect(const Entry& e, std::vector<uint8_t>& out, std::s
     if (Le32(h) != kLocalHeaderSig || Le16(h + 8) != e.method || Le16(h + 26) != e.name.size() ||
         std::memcmp(h + kLocalHeaderSize, e.name.data(), e.name.size()) != 0)
         return damaged("its local header does not match the directory");
-    uint64_t dataOffset = e.headerOffset + kLocalHeaderSize + e.name.size() + Le16(h + 28);
-    if (dataOffset + e.size > directoryOffset_) return damaged("its data runs past the end");
-    out.resize(size_t(e.size));
+    offset = e.headerOffset + kLocalHeaderSize + e.name.size() + Le16(h + 28);
+    if (offset + e.compressedSize > directoryOffset_) return damaged("its data runs past the end");
+    return true;
+}
+
+bool BundleArchive::ReadDirect(const Entry& e, std::vector<uint8_t>& out, std::string* error) {
+    auto damaged = [&](const std::string& why) {
+        if (error) *error = "entry " + std::string(e.name) + " is damaged: " + why;
+        return false;
+    };
+    uint64_t dataOffset = 0;
+    if (!DataOffset(e, dataOffset, error)) return false;
     uint32_t crc = 0;
-    if (e.size <= kWindowSize) {
-        const uint8_t* d = Window(dataOffset, size_t(e.size));
-        if (!d) return damaged("cannot read its data");
-        if (e.size) std::memcpy(out.data(), d, size_t(e.size));
-        crc = Crc32(0, out.data(), out.size());
-    } else {
-        for (size_t done = 0; done < out.size();) {
-            size_t n = std::min(kChunk, out.size() - done);
-            if (!ReadFully(dataOffset + done, out.data() + done, n)) return damaged("cannot read its data");
-            crc = Crc32(crc, out.data() + done, n);
-            done += n;
+    if (e.method == ZIP_CM_STORE) {
+        out.resize(size_t(e.size));
+        if (e.size <= kWindowSize) {
+            const uint8_t* d = Window(dataOffset, size_t(e.size));
+            if (!d) return damaged("cannot read its data");
+            if (e.size) std::memcpy(out.data(), d, size_t(e.size));
+            crc = Crc32(0, out.data(), out.size());
+        } else {
+            for (size_t done = 0; done < out.size();) {
+                size_t n = std::min(kChunk, out.size() - done);
+                if (!ReadFully(dataOffset + done, out.data() + done, n)) return damaged("cannot read its data");
+                crc = Crc32(crc, out.data() + done, n);
+                done += n;
+            }
         }
+    } else {
+        // Checked before making room for the result.
+        if (e.size > std::max<uint64_t>(e.compressedSize, 1) * kMaxRatio) return damaged(Claim(e.size, e.compressedSize));
+        const size_t n = size_t(e.compressedSize);
+        const uint8_t* in = n <= kWindowSize ? Window(dataOffset, n) : nullptr;
+        if (!in) {
+            compressed_.resize(n);
+            if (!ReadFully(dataOffset, compressed_.data(), n)) return damaged("cannot read its data");
+            in = compressed_.data();
+        }
+        if (!inflater_ && !(inflater_ = libdeflate_alloc_decompressor())) return damaged("no memory to inflate it");
+        out.resize(size_t(e.size));
+        size_t got = 0;
+        libdeflate_result r = libdeflate_deflate_decompress(inflater_, in, n, out.data(), out.size(), &got);
+        if (compressed_.capacity() > kKeepCompressed) compressed_ = {};
+        if (r == LIBDEFLATE_INSUFFICIENT_SPACE) return damaged("it inflates to more than " + std::to_string(e.size) + " bytes");
+        if (r != LIBDEFLATE_SUCCESS) return damaged("its compressed data is corrupt");
+        if (got != e.size)
+            return damaged("it inflates to " + std::to_string(got) + " bytes, not " + std::to_string(e.size));
+        crc = Crc32(0, out.data(), out.size());
     }
     if (crc != e.crc) return damaged("CRC error");
     return true;

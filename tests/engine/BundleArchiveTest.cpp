@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <zip.h>
 
 #include <functional>
@@ -162,6 +163,60 @@ TEST_F(BundleArchiveTest, DamagedDirectoryOrStoredEntryFailsWithAReason) {
         ASSERT_TRUE(b->LoadAsset<TextAsset>("packed"));
         EXPECT_EQ(b->LoadAsset<TextAsset>("packed")->text(), packed);
     }
+}
+
+long PeakResidentKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+TEST_F(BundleArchiveTest, DamagedDeflatedEntryFailsItsReadWithoutTrustingItsSize) {
+    const Layout l = Locate(bytes, "packed.txt");
+    ASSERT_EQ(Le16(bytes, l.central + 10), ZIP_CM_DEFLATE);
+    const uint32_t compressed = Le32(bytes, l.central + 20);
+    ASSERT_LT(compressed, 1000u) << "20,000 equal bytes deflate to very little";
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a claim of 1 GiB", [&](std::string& b) { Put32(b, l.central + 24, 1u << 30); }, "claims"},
+        {"a claim of 4 GiB less a little", [&](std::string& b) { Put32(b, l.central + 24, 0xfffffff0u); }, "claims"},
+        {"a claim above what deflate can give",
+         [&](std::string& b) { Put32(b, l.central + 24, compressed * 1100); }, "claims"},
+        {"a claim one byte short", [&](std::string& b) { Put32(b, l.central + 24, uint32_t(packed.size() - 1)); },
+         "packed.txt is damaged"},
+        {"a claim one byte long", [&](std::string& b) { Put32(b, l.central + 24, uint32_t(packed.size() + 1)); },
+         "packed.txt is damaged"},
+        {"a wrong CRC", [&](std::string& b) { Put32(b, l.central + 16, Le32(b, l.central + 16) ^ 1); }, "CRC error"},
+        {"garbage compressed data",
+         [&](std::string& b) {
+             for (size_t i = 0; i < compressed; ++i) b[l.data + i] = char(0xff);
+         },
+         "packed.txt is damaged"},
+        {"local extra field running into the directory", [&](std::string& b) { Put16(b, l.local + 28, 0xffff); },
+         "runs past the end"},
+    };
+    const long peakBefore = PeakResidentKiB();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = bytes;
+        c.damage(damaged);
+        std::string p = dir.Write("damaged", damaged).string(), error;
+        EXPECT_FALSE(AssetBundle::VerifyFile(p, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        auto b = AssetBundle::LoadFromFile(p, &error);
+        ASSERT_TRUE(b) << error;
+        std::vector<uint8_t> out;
+        EXPECT_FALSE(b->ReadEntry("packed.txt", out, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(b->LoadAsset("packed"));
+        ASSERT_TRUE(b->LoadAsset<TextAsset>("big"));
+        EXPECT_EQ(b->LoadAsset<TextAsset>("small")->text(), small);
+    }
+    EXPECT_LT(PeakResidentKiB() - peakBefore, 64 * 1024) << "no read made room for the size it claimed";
 }
 
 TEST_F(BundleArchiveTest, FileShrunkAfterOpeningFailsTheReadOnly) {
