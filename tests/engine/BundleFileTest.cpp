@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <filesystem>
 
@@ -177,6 +178,59 @@ TEST_F(BundleFileTest, BadFilesFailTheirLoadWithAReason) {
         EXPECT_FALSE(AssetBundle::LoadFromFile(Path(c.file), &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_FALSE(AssetBundle::VerifyFile(Path(c.file), &error));
+    }
+}
+
+TEST_F(BundleFileTest, TheIndexIsReadWhateverElseItHoldsAndRefusedWhenItsShapeIsWrong) {
+    // Entries a.txt and A.TXT beside the given index.
+    auto bundleWith = [&](const std::string& index) {
+        std::string p = Path("shaped");
+        int code = 0;
+        zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        const std::pair<const char*, std::string> entries[] = {
+            {"__bundle_index.json", index}, {"a.txt", "lower"}, {"A.TXT", "upper"}};
+        for (auto& [name, body] : entries)
+            zip_file_add(z, name, zip_source_buffer(z, body.data(), body.size(), 0), 0);
+        zip_close(z);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::string index;
+        const char* reason;  // empty: it opens
+    };
+    const Case cases[] = {
+        {"keys and values it does not know",
+         R"({"format": 1, "meta": {"list": [1, {"assets": []}], "name": "inner"}, "name": "outer",)"
+         R"( "assets": [{"extra": {"path": 5}, "type": "TextAsset", "path": "a.txt", "more": [[{}]]}]})",
+         ""},
+        {"a name that is not text", R"({"name": 7, "assets": []})", ""},
+        {"not JSON", R"({"assets": [)", "malformed bundle index"},
+        {"a list at the top", R"([{"assets": []}])", "malformed bundle index"},
+        {"no asset list", R"({"name": "x"})", "malformed bundle index"},
+        {"an asset list that is an object", R"({"assets": {"path": "a.txt"}})", "malformed bundle index"},
+        {"an asset that is not an object", R"({"assets": ["a.txt"]})", "malformed asset entry"},
+        {"a path that is a number", R"({"assets": [{"path": 1, "type": "TextAsset"}]})", "malformed asset entry"},
+        {"a path that is an object", R"({"assets": [{"path": {}, "type": "TextAsset"}]})", "malformed asset entry"},
+        {"no type", R"({"assets": [{"path": "a.txt"}]})", "malformed asset entry"},
+        {"an unknown type", R"({"assets": [{"path": "a.txt", "type": "Mesh"}]})", "unknown type"},
+        {"a path the archive lacks", R"({"assets": [{"path": "b.txt", "type": "TextAsset"}]})", "listed but missing"},
+        {"one path twice in two cases",
+         R"({"assets": [{"path": "a.txt", "type": "TextAsset"}, {"path": "A.TXT", "type": "TextAsset"}]})",
+         "listed twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        auto b = AssetBundle::LoadFromFile(bundleWith(c.index), &error);
+        if (*c.reason) {
+            EXPECT_FALSE(b);
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(b) << error;
+        EXPECT_EQ(b->GetName(), std::string(c.what) == "a name that is not text" ? "" : "outer");
+        if (b->Contains("a")) EXPECT_EQ(b->LoadAsset<TextAsset>("A.txt")->text(), "lower");
     }
 }
 
