@@ -1,11 +1,18 @@
 #include "engine/BundleCache.h"
 
 #include <curl/curl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "engine/Application.h"
@@ -64,6 +71,62 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
 
 std::atomic<unsigned> tempCounter{0};
 
+// A download's temporary file is "<entry>.part.<pid>.<n>". One is stale when its process is
+// gone, or when nothing has written it for an hour (a live transfer fails after a minute
+// without data), say after a reboot gave its pid to another process.
+bool IsStalePart(const fs::directory_entry& f) {
+    std::string name = f.path().filename().string();
+    auto at = name.rfind(".part.");
+    if (at == std::string::npos) return false;
+    std::string rest = name.substr(at + 6);
+    auto dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size()) return false;
+    auto digits = [](std::string_view t) { return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+    if (!digits(std::string_view(rest).substr(0, dot)) || !digits(std::string_view(rest).substr(dot + 1))) return false;
+    long long pid = dot > 10 ? -1 : std::stoll(rest.substr(0, dot));
+    if (pid == getpid()) return false;
+    bool gone = pid <= 0 || pid > INT32_MAX || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+    std::error_code ec;
+    auto written = f.last_write_time(ec);
+    bool idle = !ec && fs::file_time_type::clock::now() - written > std::chrono::hours(1);
+    return gone || idle;
+}
+
+void RemoveStaleParts(const fs::path& folder, bool recursive) {
+    std::error_code ec;
+    auto sweep = [&](const fs::directory_entry& f) {
+        std::error_code ignored;
+        if (f.is_regular_file(ignored) && IsStalePart(f)) fs::remove(f.path(), ignored);
+    };
+    if (recursive) {
+        for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            sweep(*it);
+    } else {
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            sweep(*it);
+    }
+}
+
+// The first use of a cache folder in this process sweeps what killed runs left in it.
+void OpenCache() {
+    static std::set<std::string> opened;
+    std::string root = BundleCache::Root();
+    if (opened.insert(root).second) RemoveStaleParts(root, true);
+}
+
+// Whatever stands where an entry or its folder goes is the cache's own leftover: clear it, or
+// every retry fails the same way.
+void ClearTheWay(const fs::path& entry) {
+    std::error_code ec;
+    for (fs::path p : {entry.parent_path().parent_path(), entry.parent_path()}) {
+        auto st = fs::symlink_status(p, ec);
+        if (st.type() != fs::file_type::not_found && st.type() != fs::file_type::directory) fs::remove(p, ec);
+    }
+    auto st = fs::symlink_status(entry, ec);
+    if (st.type() != fs::file_type::not_found && st.type() != fs::file_type::regular) fs::remove_all(entry, ec);
+}
+
 }  // namespace
 
 std::string BundleCacheKey::Text() const {
@@ -85,11 +148,13 @@ std::string BundleCache::EntryPath(const std::string& name, const BundleCacheKey
 }
 
 bool BundleCache::IsCached(const std::string& url, const BundleCacheKey& key) {
+    OpenCache();
     std::error_code ec;
     return fs::is_regular_file(EntryPath(NameFromUrl(url), key), ec);
 }
 
 std::shared_ptr<BundleDownload> BundleCache::LoadFromCacheOrDownload(const std::string& url, const BundleCacheKey& key) {
+    OpenCache();
     auto d = std::make_shared<BundleDownload>(url, key);
     if (auto* e = Engine::Current()) e->Track(d);
     return d;
@@ -164,7 +229,9 @@ void BundleDownload::Begin() {
 
     if (!StartsWith(url_, "http://") && !StartsWith(url_, "https://")) return Fail("Unsupported URL: " + url_);
 
+    ClearTheWay(finalPath_);
     fs::create_directories(fs::path(finalPath_).parent_path(), ec);
+    RemoveStaleParts(fs::path(finalPath_).parent_path(), false);
     tempPath_ = finalPath_ + ".part." + std::to_string(getpid()) + "." + std::to_string(++tempCounter);
     file_ = std::fopen(tempPath_.c_str(), "wb");
     if (!file_) return Fail("Cannot write the download file " + tempPath_);

@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "engine/AssetBundle.h"
 #include "engine/BundleCache.h"
@@ -169,6 +172,49 @@ TEST_F(BundleCacheTest, DamagedCacheEntryIsDroppedAndFetchedAgain) {
     EXPECT_FALSE(BundleCache::IsCached(url, goodHash));
     auto again = Run(BundleCache::LoadFromCacheOrDownload(url, goodHash));
     EXPECT_TRUE(again->assetBundle()) << again->error();
+}
+
+TEST_F(BundleCacheTest, StaleDownloadFilesAreCleanedWhenTheCacheOpens) {
+    // A killed run leaves its ".part" files; a live process's are its own business.
+    const std::string entry = BundleCache::EntryPath("good", BundleCacheKey::Of(goodHash));
+    const std::string other = BundleCache::EntryPath("other", BundleCacheKey::Of(3));
+    fs::create_directories(fs::path(entry).parent_path());
+    fs::create_directories(fs::path(other).parent_path());
+    const std::string deadPid = "2147483646";  // above any pid the kernel hands out
+    const std::string stale1 = entry + ".part." + deadPid + ".1", stale2 = other + ".part." + deadPid + ".7";
+    const std::string live = other + ".part." + std::to_string(getppid()) + ".2";
+    const std::string notOurs = fs::path(other).parent_path() / "notes.part.txt";
+    // A live pid on a file nobody has written for hours: the pid went to another process.
+    const std::string idle = entry + ".part." + std::to_string(getppid()) + ".3";
+    for (const auto& p : {stale1, stale2, live, notOurs, idle}) std::ofstream(p) << "half a bundle";
+    fs::last_write_time(idle, fs::file_time_type::clock::now() - std::chrono::hours(3));
+
+    ASSERT_TRUE(Run(BundleCache::LoadFromCacheOrDownload(server.Url("b", "good"), goodHash))->assetBundle());
+    EXPECT_FALSE(fs::exists(stale1));
+    EXPECT_FALSE(fs::exists(stale2)) << "the whole cache is swept, not only the entry fetched";
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_FALSE(fs::exists(idle));
+    EXPECT_TRUE(fs::exists(notOurs));
+}
+
+TEST_F(BundleCacheTest, AFolderOrFileInTheWayOfAnEntryIsCleared) {
+    const std::string url = server.Url("b", "good");
+    const std::string entry = BundleCache::EntryPath("good", BundleCacheKey::Of(goodHash));
+    // A folder where the entry's file goes.
+    fs::create_directories(fs::path(entry) / "junk");
+    std::ofstream((fs::path(entry) / "junk" / "f").string()) << "x";
+    auto d = Run(BundleCache::LoadFromCacheOrDownload(url, goodHash));
+    ASSERT_TRUE(d->assetBundle()) << d->error();
+    EXPECT_TRUE(fs::is_regular_file(entry));
+    d->assetBundle()->Unload(true);
+
+    // A file where the bundle's folder goes.
+    const std::string entry3 = BundleCache::EntryPath("other", BundleCacheKey::Of(3));
+    fs::create_directories(fs::path(entry3).parent_path().parent_path());
+    std::ofstream(fs::path(entry3).parent_path().string()) << "in the way";
+    auto o = Run(BundleCache::LoadFromCacheOrDownload(server.Url("b", "other"), 3));
+    ASSERT_TRUE(o->assetBundle()) << o->error();
+    EXPECT_TRUE(BundleCache::IsCached(server.Url("b", "other"), 3));
 }
 
 TEST_F(BundleCacheTest, NamesComeFromTheUrlAndStayInsideTheCache) {
