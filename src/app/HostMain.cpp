@@ -1,12 +1,16 @@
 #include "HostMain.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,7 +37,39 @@ namespace app {
 namespace {
 
 std::atomic<bool> stopSignal{false};
+std::atomic<bool> suspendSignal{false};
+std::atomic<bool> continueSignal{false};
 void OnSignal(int) { stopSignal = true; }
+void OnSuspend(int) { suspendSignal = true; }
+void OnContinue(int) { continueSignal = true; }
+
+void Catch(int signal, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(signal, &sa, nullptr);
+}
+
+// Pause and resume asked for on the terminal; applied by the frame loop between frames.
+struct Typed {
+    bool pause = false, resume = false;
+};
+
+// The largest side of a screen the frame buffer is made for.
+constexpr int kMaxScreenSide = 8192;
+
+// A data folder that exists but cannot take a new file would lose every save of the run.
+std::string WhyNotWritable(const fs::path& folder) {
+    fs::path probe = folder / (".vqhost-write-test-" + std::to_string(::getpid()));
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    bool written = ::write(fd, "x", 1) == 1;
+    int err = errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return written ? "" : std::strerror(err);
+}
 
 int Fail(const std::string& why) {
     std::fprintf(stderr, "vqhost: error: %s\n", why.c_str());
@@ -48,9 +84,10 @@ std::string DefaultDataFolder(const std::string& identifier) {
 }
 
 // Lines typed on the terminal: "back" taps the back key, "touch X Y" touches the screen,
-// "click NAME" taps the UI object of that name or path, "ui" lists the active widgets, "quit"
-// ends the run. Read without blocking, once per frame.
-void PollTerminal(std::string& pending, bool& open) {
+// "click NAME" taps the UI object of that name or path, "ui" lists the active widgets, "pause"
+// and "resume" pause and resume the app, "quit" ends the run. Read without blocking, once per
+// frame (and while paused, between the sleeps).
+void PollTerminal(std::string& pending, bool& open, Typed& typed) {
     if (!open) return;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     while (poll(&p, 1, 0) > 0) {
@@ -78,6 +115,10 @@ void PollTerminal(std::string& pending, bool& open) {
             engine::Touch t;
             line >> t.position.x >> t.position.y;
             engine::Input::AddTouch(t);
+        } else if (cmd == "pause") {
+            typed.pause = true;
+        } else if (cmd == "resume") {
+            typed.resume = true;
         } else if (cmd == "quit") {
             stopSignal = true;
 #ifdef VQ_HAS_UI
@@ -121,8 +162,16 @@ int RunHost(const HostOptions& options) {
         info.targetFrameRate = manifest.value("targetFrameRate", info.targetFrameRate);
         info.systemLanguage = manifest.value("systemLanguage", info.systemLanguage);
         if (manifest.contains("screen")) {
-            info.screenWidth = manifest["screen"].at(0).get<int>();
-            info.screenHeight = manifest["screen"].at(1).get<int>();
+            const auto& screen = manifest["screen"];
+            bool ok = screen.is_array() && screen.size() == 2 && screen[0].is_number_integer() &&
+                      screen[1].is_number_integer();
+            long long w = ok ? screen[0].get<long long>() : 0, h = ok ? screen[1].get<long long>() : 0;
+            if (!ok || w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
+                return Fail("app.json of " + options.appFolder + " has a bad screen size " + screen.dump() +
+                            ": it needs [width, height], each a whole number from 1 to " +
+                            std::to_string(kMaxScreenSide));
+            info.screenWidth = int(w);
+            info.screenHeight = int(h);
         }
     } catch (const std::exception& e) {
         return Fail("app.json of " + options.appFolder + " has a bad value: " + e.what());
@@ -131,15 +180,20 @@ int RunHost(const HostOptions& options) {
     fs::create_directories(info.persistentDataPath, ec);
     if (!fs::is_directory(info.persistentDataPath))
         return Fail("cannot create the data folder " + info.persistentDataPath);
+    if (std::string why = WhyNotWritable(info.persistentDataPath); !why.empty())
+        return Fail("the data folder " + info.persistentDataPath + " is not writable: " + why);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    Catch(SIGINT, OnSignal);
+    Catch(SIGTERM, OnSignal);
+    Catch(SIGTSTP, OnSuspend);
+    Catch(SIGCONT, OnContinue);
     std::signal(SIGPIPE, SIG_IGN);
 
     RegisterAllTypes();
     engine::Engine eng(info);
     engine::FrameBuffer::Resize(info.screenWidth, info.screenHeight);
-    engine::PlayerPrefs::Open(info.persistentDataPath);
+    if (std::string why; !engine::PlayerPrefs::Open(info.persistentDataPath, &why))
+        return Fail("the settings store cannot be used: " + why);
     // The app's Java side when the app folder carries one; otherwise Java calls are logged.
     java::UseAppJavaSide(info.appFolder);
     eng.AddQuitHook([] {
@@ -156,9 +210,10 @@ int RunHost(const HostOptions& options) {
         return Fail(e.what());
     }
 
-    std::string typed;
+    std::string pendingInput;
+    Typed typed;
     bool terminalOpen = isatty(STDIN_FILENO) != 0;
-    eng.AddInputHook([&] { PollTerminal(typed, terminalOpen); });
+    eng.AddInputHook([&] { PollTerminal(pendingInput, terminalOpen, typed); });
 #ifdef VQ_HAS_UI
     // A typed click goes down in one frame and up in the next.
     eng.AddInputHook([] { ui::UiTerminal::FeedInput(); });
@@ -167,7 +222,32 @@ int RunHost(const HostOptions& options) {
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
     long frames = 0;
+    // While paused no frame runs, as on a phone whose app is in the background; the first frame
+    // after it advances game time by at most the engine's maximum step.
+    bool paused = false;
+    auto setPaused = [&](bool p, const char* why) {
+        if (p == paused) return;
+        paused = p;
+        eng.Pause(p);
+        engine::Debug::Log(std::string("vqhost: ") + (p ? "paused" : "resumed") + " (" + why + ")");
+        next = clock::now();
+    };
     while (!stopSignal && !eng.QuitRequested() && (options.frames < 0 || frames < options.frames)) {
+        if (suspendSignal.exchange(false)) {
+            setPaused(true, "SIGTSTP");
+            continueSignal = false;
+            // Stop now, as the default action of SIGTSTP would, so that job control still works;
+            // SIGCONT carries on from here.
+            std::raise(SIGSTOP);
+        }
+        if (continueSignal.exchange(false)) setPaused(false, "SIGCONT");
+        if (std::exchange(typed.pause, false)) setPaused(true, "typed");
+        if (std::exchange(typed.resume, false)) setPaused(false, "typed");
+        if (paused) {
+            PollTerminal(pendingInput, terminalOpen, typed);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         eng.Step();
         ++frames;
         int fps = eng.Info().targetFrameRate > 0 ? eng.Info().targetFrameRate : 60;

@@ -9,7 +9,9 @@ struct HostOptions {
     long frames = -1;  // run until quit when negative
 };
 
-// Exit codes: 0 after a clean quit, 2 for a bad command line or app folder.
+// Exit codes: 0 after a clean quit, 2 for a bad command line, app folder or data folder.
+// SIGTSTP pauses the app (its pause callbacks run) and then stops the process; SIGCONT resumes
+// it. "pause" and "resume" typed on the terminal do the same without stopping the process.
 int RunHost(const HostOptions& options);
 void RegisterAllTypes();
 void RegisterSystemTypes();  // generated from the folders the build has
