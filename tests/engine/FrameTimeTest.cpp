@@ -45,12 +45,12 @@ TEST_F(FrameTimeTest, ALongStallAdvancesGameTimeByTheMaximumStepOnly) {
 }
 
 TEST_F(FrameTimeTest, DelayedDestroyAfterAStallWaitsInGameTime) {
-    auto* go = GameObject::Create("timed");
-    Object::Destroy(go, 1.0f);
+    Handle<GameObject> go(GameObject::Create("timed"));
+    Object::Destroy(go.Get(), 1.0f);
     Frame(4.0);
-    EXPECT_TRUE(Object::Alive(go)) << "one stalled frame is a third of a second of game time";
+    EXPECT_TRUE(go) << "one stalled frame is a third of a second of game time";
     Frames(3, 1.0 / 3);
-    EXPECT_FALSE(Object::Alive(go));
+    EXPECT_FALSE(go);
 }
 
 // Calls the hook from its Update, LateUpdate or Start, once.
