@@ -219,6 +219,52 @@ TEST_F(BundleArchiveTest, DamagedDeflatedEntryFailsItsReadWithoutTrustingItsSize
     EXPECT_LT(PeakResidentKiB() - peakBefore, 64 * 1024) << "no read made room for the size it claimed";
 }
 
+TEST_F(BundleArchiveTest, AnArchiveOnlyLibzipCanWalkIsReadAndBoundedToo) {
+    // An unlisted entry whose name is not ASCII and not marked UTF-8 (an old zip tool's code
+    // page) leaves the whole archive to libzip.
+    const std::string odd = "\xc3\xa9t\xc3\xa9.bin";
+    std::string p = (dir.path() / "legacy").string();
+    {
+        int code = 0;
+        zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_TRUE(z);
+        std::string index = R"({"assets": [{"path": "small.txt", "type": "TextAsset"},)"
+                            R"( {"path": "packed.txt", "type": "TextAsset"}]})";
+        const std::pair<std::string, const std::string*> entries[] = {
+            {"__bundle_index.json", &index}, {"small.txt", &small}, {"packed.txt", &packed}, {odd, &small}};
+        for (auto& [name, body] : entries) {
+            zip_int64_t i = zip_file_add(z, name.c_str(), zip_source_buffer(z, body->data(), body->size(), 0), 0);
+            zip_set_file_compression(z, zip_uint64_t(i), name == "packed.txt" ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        }
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    std::string b = testsupport::ReadFileText(p);
+    const Layout o = Locate(b, odd);
+    Put16(b, o.central + 8, uint16_t(Le16(b, o.central + 8) & ~(1u << 11)));
+    Put16(b, o.local + 6, uint16_t(Le16(b, o.local + 6) & ~(1u << 11)));
+    dir.Write("legacy", b);
+
+    std::string error;
+    auto bundle = AssetBundle::LoadFromFile(p, &error);
+    ASSERT_TRUE(bundle) << error;
+    EXPECT_EQ(bundle->LoadAsset<TextAsset>("small")->text(), small);
+    EXPECT_EQ(bundle->LoadAsset<TextAsset>("Packed.TXT")->text(), packed);
+    EXPECT_TRUE(AssetBundle::VerifyFile(p, &error)) << error;
+
+    const Layout l = Locate(b, "packed.txt");
+    Put32(b, l.central + 24, 1u << 30);
+    dir.Write("legacy", b);
+    const long peakBefore = PeakResidentKiB();
+    bundle = AssetBundle::LoadFromFile(p, &error);
+    ASSERT_TRUE(bundle) << error;
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(bundle->ReadEntry("packed.txt", out, &error));
+    EXPECT_NE(error.find("claims"), std::string::npos) << error;
+    EXPECT_EQ(bundle->LoadAsset<TextAsset>("small")->text(), small);
+    EXPECT_FALSE(AssetBundle::VerifyFile(p, &error));
+    EXPECT_LT(PeakResidentKiB() - peakBefore, 64 * 1024);
+}
+
 TEST_F(BundleArchiveTest, FileShrunkAfterOpeningFailsTheReadOnly) {
     std::string error;
     auto b = AssetBundle::LoadFromFile(path, &error);
