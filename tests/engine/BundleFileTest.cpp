@@ -230,7 +230,9 @@ TEST_F(BundleFileTest, TheIndexIsReadWhateverElseItHoldsAndRefusedWhenItsShapeIs
         }
         ASSERT_TRUE(b) << error;
         EXPECT_EQ(b->GetName(), std::string(c.what) == "a name that is not text" ? "" : "outer");
-        if (b->Contains("a")) EXPECT_EQ(b->LoadAsset<TextAsset>("A.txt")->text(), "lower");
+        if (b->Contains("a")) {
+            EXPECT_EQ(b->LoadAsset<TextAsset>("A.txt")->text(), "lower");
+        }
     }
 }
 
