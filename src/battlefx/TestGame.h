@@ -10,8 +10,7 @@ namespace battlefx {
 class TestGame : public engine::MonoBehaviour {
 public:
     int version = 1;  // the cache version both groups are loaded under
-    luahost::LuaLauncher* luaLauncher = nullptr;
-
+    engine::Handle<luahost::LuaLauncher> luaLauncher;
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +35,12 @@ std::string_view NameOf(std::string_view path) {
     std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
     auto dot = file.find_last_of('.');
     return dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot);
+}
+
+// Every bundle opened, for the lookups by name that templates make.
+std::vector<std::weak_ptr<AssetBundle>>& Opened() {
+    static std::vector<std::weak_ptr<AssetBundle>> opened;
+    return opened;
 }
 
 }  // namespace
@@ -243,7 +250,21 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
             return fail("asset " + std::string(entries[i].path) + " is listed twice");
     b->loaded_.resize(entries.size());
     b->RegisterScenes();
+    auto& opened = Opened();
+    std::erase_if(opened, [](auto& w) { return w.expired(); });
+    opened.push_back(b);
     return b;
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::FindLoaded(const std::string& name) {
+    std::shared_ptr<AssetBundle> byFile;
+    for (auto& w : Opened()) {
+        auto b = w.lock();
+        if (!b || b->IsUnloaded()) continue;
+        if (b->name_ == name) return b;
+        if (!byFile && std::filesystem::path(b->filePath_).filename() == name) byFile = b;
+    }
+    return byFile;
 }
 
 bool AssetBundle::VerifyFile(const std::string& path, std::string* error) {

@@ -98,6 +98,9 @@ public:
     // Opens a bundle file. A missing, truncated, corrupt or non-bundle file gives nullptr and
     // the reason; a missing file's reason contains "open file".
     static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path, std::string* error = nullptr);
+    // A bundle opened here and not unloaded, by its index name or else its file name; none when
+    // no such bundle is open.
+    static std::shared_ptr<AssetBundle> FindLoaded(const std::string& name);
     // Reads every entry through its checksum: a damaged archive is found before it is trusted.
     static bool VerifyFile(const std::string& path, std::string* error);
 

@@ -23,79 +23,32 @@ struct ComponentType {
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     std::function<bool(const Component&)> isInstance;
+    // Sets the fields and serialised properties a template gives; an unknown key is refused.
     std::function<void(Component&, const nlohmann::json&, FieldContext&)> apply;
+    // Copies fields and serialised properties (assets by reference, references into the copied
+    // tree remapped); callbacks and other state that is not template data stay as created.
     std::function<void(const Component&, Component&, const RefMap&)> copy;
-    std::function<nlohmann::json(const Component&)> save;
+    std::function<nlohmann::json(const Component&, const WriteContext&)> save;
 };
-
-namespace detail {
-
-template <class T>
-struct ApplyVisitor : VisitorBase {
-    T& obj;
-    const nlohmann::json& fields;
-    FieldContext& ctx;
-    std::vector<std::string>& seen;
-    ApplyVisitor(T& o, const nlohmann::json& f, FieldContext& c, std::vector<std::string>& s)
-        : obj(o), fields(f), ctx(c), seen(s) {}
-    template <class B> void Base() { Reflect<B>::Describe(*this); }
-    template <class C, class M> void Field(std::string_view name, M C::*member) {
-        auto it = fields.find(std::string(name));
-        if (it == fields.end()) return;
-        seen.emplace_back(name);
-        FieldCodec<M>::Read(obj.*member, *it, ctx, std::string(name));
-    }
-};
-
-template <class T>
-struct CopyVisitor : VisitorBase {
-    const T& src;
-    T& dst;
-    const RefMap& refs;
-    CopyVisitor(const T& s, T& d, const RefMap& r) : src(s), dst(d), refs(r) {}
-    template <class B> void Base() { Reflect<B>::Describe(*this); }
-    template <class C, class M> void Field(std::string_view, M C::*member) {
-        FieldCodec<M>::Copy(dst.*member, src.*member, refs);
-    }
-};
-
-template <class T>
-struct SaveVisitor : VisitorBase {
-    const T& obj;
-    nlohmann::json& out;
-    SaveVisitor(const T& o, nlohmann::json& j) : obj(o), out(j) {}
-    template <class B> void Base() { Reflect<B>::Describe(*this); }
-    template <class C, class M> void Field(std::string_view name, M C::*member) {
-        out[std::string(name)] = FieldCodec<M>::Write(obj.*member);
-    }
-};
-
-}  // namespace detail
 
 class ComponentRegistry {
 public:
     template <class T> static void Register() {
-        const std::string name(TypeNameOf<T>());
         ComponentType t;
-        t.name = name;
+        t.name = std::string(TypeNameOf<T>());
         t.type = typeid(T);
         t.create = [] { return std::unique_ptr<Component>(new T()); };
         t.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
-        t.apply = [name](Component& c, const nlohmann::json& fields, FieldContext& ctx) {
-            std::vector<std::string> seen;
-            detail::ApplyVisitor<T> v(static_cast<T&>(c), fields, ctx, seen);
-            Reflect<T>::Describe(v);
-            for (auto it = fields.begin(); it != fields.end(); ++it)
-                if (std::find(seen.begin(), seen.end(), it.key()) == seen.end())
-                    ctx.Warn("unknown field '" + it.key() + "' on " + name);
+        t.apply = [](Component& c, const nlohmann::json& fields, FieldContext& ctx) {
+            detail::ReadMembers<T>(static_cast<T&>(c), fields, ctx, "").Run();
         };
         t.copy = [](const Component& s, Component& d, const RefMap& refs) {
-            detail::CopyVisitor<T> v(static_cast<const T&>(s), static_cast<T&>(d), refs);
+            detail::CopyMembers<T> v(static_cast<const T&>(s), static_cast<T&>(d), refs);
             Reflect<T>::Describe(v);
         };
-        t.save = [](const Component& c) {
+        t.save = [](const Component& c, const WriteContext& w) {
             nlohmann::json j = nlohmann::json::object();
-            detail::SaveVisitor<T> v(static_cast<const T&>(c), j);
+            detail::WriteMembers<T> v(static_cast<const T&>(c), j, w);
             Reflect<T>::Describe(v);
             return j;
         };
@@ -118,13 +71,13 @@ private:
 
 namespace engine {
 template <class T>
-Object* FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Object, T>>>::Cast(GameObject* go) {
+Object* FieldCodec<Handle<T>>::Cast(GameObject* go) {
     if (!go) return nullptr;
     if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Object>)
         return go;
     else if constexpr (std::is_same_v<T, Transform>)
         return go->transform();
     else
-        return go->GetComponent<T>();
+        return go->template GetComponent<T>();
 }
 }  // namespace engine

@@ -106,6 +106,7 @@ public:
 
     // Builds a tree without lifecycle calls, then wakes it as a whole (templates, scenes).
     void SuspendAwake() { ++suspendAwake_; }
+    bool AwakeSuspended() const { return suspendAwake_ > 0; }
     void ResumeAwake(GameObject* root);
 
     // Hands (method, arg) to every behaviour of the object; false when none took it.

@@ -55,8 +55,7 @@ void GameObject::SetActive(bool active) {
     PropagateActive(was);
 }
 
-void GameObject::PropagateActive(bool wasActive) {
-    bool now = activeInHierarchy();
+void GameObject::PropagateActive(bool wasActive, bool now) {
     if (now == wasActive || isTemplate_) return;
     auto* e = Engine::Current();
     if (!e) return;
@@ -83,7 +82,8 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     components_.push_back(std::move(component));
     if (auto* b = dynamic_cast<Behaviour*>(raw); b && e) {
         e->RegisterBehaviour(b);
-        if (activeInHierarchy()) e->AwakeIfNeeded(b);
+        // While a tree is built nothing wakes: skip the walk up to the root.
+        if (!e->AwakeSuspended() && activeInHierarchy()) e->AwakeIfNeeded(b);
     }
     return raw;
 }

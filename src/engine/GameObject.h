@@ -71,7 +71,9 @@ private:
     GameObject();
     Component* Attach(std::unique_ptr<Component> component);
     void DestroyNow() override;
-    void PropagateActive(bool wasActive);
+    void PropagateActive(bool wasActive) { PropagateActive(wasActive, activeInHierarchy()); }
+    // Tells the subtree's behaviours that its activity went from wasActive to now.
+    void PropagateActive(bool wasActive, bool now);
 
     bool active_ = true;
     bool isTemplate_ = false;

@@ -9,6 +9,7 @@
 //         v.template Constructor<float, float>();
 //         v.Field("speed", &Foo::speed);                // public field, read and write
 //         v.Property("name", &Foo::GetName, &Foo::SetName);  // setter may be nullptr: read-only
+//         engine::SerializedProperty(v, "materials", &Foo::GetMaterials, &Foo::SetMaterials);
 //         v.Method("Play", &Foo::Play);                 // repeat a name for overloads
 //         v.Method("Play", static_cast<void (Foo::*)(int)>(&Foo::Play));
 //         v.StaticMethod("Begin", &Foo::Begin);
@@ -21,6 +22,10 @@
 //
 // A visitor implements the subset it cares about; VisitorBase gives no-op defaults so that a
 // consumer interested only in fields ignores the rest.
+//
+// Templates and copies carry fields and the few properties marked with SerializedProperty (state
+// that lives behind accessors, such as a renderer's materials); other properties are derived or
+// have side effects and are left to scripts.
 #include <string_view>
 #include <type_traits>
 
@@ -48,6 +53,16 @@ struct Reflect {
 
 template <class T>
 concept Described = requires(VisitorBase& v) { Reflect<T>::Describe(v); };
+
+// A property that templates, scenes and copies carry like a field. Its getter must be const and
+// free of side effects, its setter must take what the getter gives. A visitor with a
+// SerializedProperty member sees it as such; every other visitor sees a plain Property.
+template <class V, class G, class S> void SerializedProperty(V& v, std::string_view name, G get, S set) {
+    if constexpr (requires { v.SerializedProperty(name, get, set); })
+        v.SerializedProperty(name, get, set);
+    else
+        v.Property(name, get, set);
+}
 
 // Walks T's description with visitor v.
 template <class T, class V> void Describe(V& v) { Reflect<T>::Describe(v); }

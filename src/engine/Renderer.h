@@ -44,7 +44,7 @@ public:
         v.Field("sortingLayerID", &Renderer::sortingLayerID);
         v.Property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial);
         v.Property("material", &Renderer::material, &Renderer::SetMaterial);
-        v.Property("sharedMaterials", &Renderer::sharedMaterials, &Renderer::SetSharedMaterials);
+        engine::SerializedProperty(v, "sharedMaterials", &Renderer::sharedMaterials, &Renderer::SetSharedMaterials);
         v.Property("materials", &Renderer::materials, &Renderer::SetSharedMaterials);
         v.Property("bounds", &Renderer::bounds, nullptr);
         v.Property("isVisible", &Renderer::isVisible, nullptr);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -22,13 +23,7 @@ std::map<std::string, Handle<GameObject>>& TemplateCache() {
     return cache;
 }
 
-bool SafePath(const std::string& path) {
-    // Resource paths come from script code: keep them inside Resources/.
-    if (path.empty() || path[0] == '/') return false;
-    for (auto& part : fs::path(path))
-        if (part == "..") return false;
-    return true;
-}
+bool SafePath(const std::string& path) { return Resources::IsConfinedPath(path); }
 
 bool ReadAll(const fs::path& p, std::vector<uint8_t>& out) {
     std::ifstream in(p, std::ios::binary);
@@ -38,7 +33,7 @@ bool ReadAll(const fs::path& p, std::vector<uint8_t>& out) {
 }
 
 // The file at Resources/<path>.<ext> for the first extension that is not excluded.
-fs::path FindFile(const std::string& path, const std::vector<std::string>& only, const std::vector<std::string>& skip) {
+fs::path LocateFile(const std::string& path, const std::vector<std::string>& only, const std::vector<std::string>& skip) {
     if (!SafePath(path)) return {};
     fs::path base = fs::path(Resources::Root()) / path;
     std::error_code ec;
@@ -59,13 +54,32 @@ fs::path FindFile(const std::string& path, const std::vector<std::string>& only,
 }
 }  // namespace
 
+bool Resources::IsConfinedPath(const std::string& path) {
+    // Paths come from script code and downloaded data: keep them inside their folder.
+    if (path.empty() || path[0] == '/') return false;
+    for (auto& part : fs::path(path))
+        if (part == "..") return false;
+    return true;
+}
+
+std::string Resources::FindFile(const std::string& path, const std::vector<std::string>& extensions) {
+    if (extensions.empty()) return LocateFile(path, {}, {}).string();
+    if (!SafePath(path)) return {};
+    std::error_code ec;
+    for (auto& ext : extensions) {
+        fs::path p = fs::path(Root()) / (path + ext);
+        if (fs::is_regular_file(p, ec)) return p.string();
+    }
+    return {};
+}
+
 std::string Resources::Root() {
     auto* e = Engine::Current();
     return e ? (fs::path(e->Info().appFolder) / "Resources").string() : std::string("Resources");
 }
 
 std::shared_ptr<TextAsset> Resources::LoadText(const std::string& path) {
-    fs::path f = FindFile(path, {}, {".prefab", ".wav", ".png"});
+    fs::path f = LocateFile(path, {}, {".prefab", ".wav", ".png"});
     std::vector<uint8_t> bytes;
     if (f.empty() || !ReadAll(f, bytes)) return nullptr;
     return std::make_shared<TextAsset>(fs::path(path).filename().string(), std::move(bytes));
@@ -77,8 +91,19 @@ GameObject* Resources::LoadTemplate(const std::string& path) {
         if (auto* go = it->second.Get()) return go;
         cache.erase(it);
     }
-    fs::path f = FindFile(path, {".prefab"}, {});
+    fs::path f = LocateFile(path, {".prefab"}, {});
     if (f.empty()) return nullptr;
+    // A template may name others; one that names itself (directly or not) is not read again.
+    static std::set<std::string> loading;
+    if (loading.count(path)) {
+        Debug::LogWarning("Resources: template " + path + " refers to itself");
+        return nullptr;
+    }
+    loading.insert(path);
+    struct Done {
+        const std::string& path;
+        ~Done() { loading.erase(path); }
+    } done{path};
     std::ifstream in(f);
     nlohmann::json j;
     try {
@@ -98,7 +123,7 @@ GameObject* Resources::LoadTemplate(const std::string& path) {
 }
 
 std::shared_ptr<AudioClip> Resources::LoadAudio(const std::string& path) {
-    fs::path f = FindFile(path, {".wav"}, {});
+    fs::path f = LocateFile(path, {".wav"}, {});
     std::vector<uint8_t> bytes;
     if (f.empty() || !ReadAll(f, bytes)) return nullptr;
     std::string error;
@@ -108,7 +133,7 @@ std::shared_ptr<AudioClip> Resources::LoadAudio(const std::string& path) {
 }
 
 std::shared_ptr<Texture2D> Resources::LoadTexture(const std::string& path) {
-    fs::path f = FindFile(path, {".png"}, {});
+    fs::path f = LocateFile(path, {".png"}, {});
     std::vector<uint8_t> bytes;
     if (f.empty() || !ReadAll(f, bytes)) return nullptr;
     std::string error;

@@ -44,6 +44,12 @@ public:
     static void ClearCache();
 
     static std::string Root();
+    // Whether a path from data or scripts stays inside the folder it is taken from: relative,
+    // not empty and without "..".
+    static bool IsConfinedPath(const std::string& path);
+    // The file Resources/<path><ext> for the first of `extensions` that exists, or with any
+    // extension when none are given (the first by name); empty when there is none.
+    static std::string FindFile(const std::string& path, const std::vector<std::string>& extensions);
 };
 
 }  // namespace engine

@@ -8,31 +8,101 @@ void Transform::SetLocalPosition(const Vector3& p) { localPosition_ = p; }
 void Transform::SetLocalRotation(const Quaternion& q) { localRotation_ = q; }
 void Transform::SetLocalScale(const Vector3& s) { localScale_ = s; }
 
+namespace {
+
+// The chain from a transform up to its root, walked once and then used from the root down, as
+// a recursive walk would multiply (so results match to the last bit). A small buffer covers
+// ordinary depths without allocating.
+class Chain {
+public:
+    explicit Chain(const Transform* t) {
+        for (; t; t = t->parent()) {
+            if (n_ < kSmall)
+                small_[n_] = t;
+            else
+                big_.push_back(t);
+            ++n_;
+        }
+    }
+    size_t size() const { return n_; }
+    // 0 is the root.
+    const Transform* FromRoot(size_t i) const {
+        size_t k = n_ - 1 - i;
+        return k < kSmall ? small_[k] : big_[k - kSmall];
+    }
+
+private:
+    static constexpr size_t kSmall = 32;
+    const Transform* small_[kSmall];
+    std::vector<const Transform*> big_;
+    size_t n_ = 0;
+};
+
+}  // namespace
+
+void Transform::World(bool self, Matrix4x4& matrix, Quaternion& rotation) const {
+    Chain chain(self ? this : parent_);
+    matrix = Matrix4x4::identity;
+    rotation = Quaternion::identity;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        const Transform* t = chain.FromRoot(i);
+        Matrix4x4 local = Matrix4x4::TRS(t->localPosition_, t->localRotation_, t->localScale_);
+        matrix = i == 0 ? local : matrix * local;
+        rotation = i == 0 ? t->localRotation_ : rotation * t->localRotation_;
+    }
+}
+
 Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    Matrix4x4 m;
+    Quaternion q;
+    World(true, m, q);
+    return m;
 }
 
 Vector3 Transform::position() const {
-    return parent_ ? parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
+    if (!parent_) return localPosition_;
+    Matrix4x4 m;
+    Quaternion q;
+    World(false, m, q);
+    return m.MultiplyPoint3x4(localPosition_);
 }
 
 void Transform::SetPosition(const Vector3& p) {
-    localPosition_ = parent_ ? parent_->localToWorldMatrix().inverse().MultiplyPoint3x4(p) : p;
+    if (!parent_) {
+        localPosition_ = p;
+        return;
+    }
+    Matrix4x4 m;
+    Quaternion q;
+    World(false, m, q);
+    localPosition_ = m.inverse().MultiplyPoint3x4(p);
 }
 
 Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    if (!parent_) return localRotation_;
+    Matrix4x4 m;
+    Quaternion q;
+    World(false, m, q);
+    return q * localRotation_;
 }
 
 void Transform::SetRotation(const Quaternion& q) {
-    localRotation_ = parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q;
+    if (!parent_) {
+        localRotation_ = q;
+        return;
+    }
+    Matrix4x4 m;
+    Quaternion pq;
+    World(false, m, pq);
+    localRotation_ = Quaternion::Inverse(pq) * q;
 }
 
 Vector3 Transform::lossyScale() const {
     // Unrotate the world matrix's basis; exact for hierarchies without skew.
-    Matrix4x4 m = localToWorldMatrix();
-    Quaternion inv = Quaternion::Inverse(rotation());
+    Matrix4x4 m;
+    Quaternion q;
+    World(true, m, q);
+    Quaternion inv = Quaternion::Inverse(q);
     Vector3 x = inv * m.MultiplyVector(Vector3(1, 0, 0));
     Vector3 y = inv * m.MultiplyVector(Vector3(0, 1, 0));
     Vector3 z = inv * m.MultiplyVector(Vector3(0, 0, 1));
@@ -67,29 +137,58 @@ void Transform::Detach() {
     parent_ = nullptr;
 }
 
+void Transform::LinkNew(Transform* parent) {
+    parent_ = parent;
+    parent->children_.push_back(this);
+}
+
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
-    if (parent && (parent == this || parent->IsChildOf(this))) return;  // would make a cycle
+    // One walk up the new parent's chain: a cycle check and whether it is active.
+    bool parentActive = true;
+    for (const Transform* t = parent; t; t = t->parent_) {
+        if (t == this) return;  // would make a cycle
+        if (t->gameObject() && !t->gameObject()->active_) parentActive = false;
+    }
+    GameObject* go = gameObject();
+    bool wasActive = go ? go->activeInHierarchy() : true;
     Vector3 wp;
     Quaternion wr;
     Vector3 ws;
     if (worldPositionStays) {
-        wp = position();
-        wr = rotation();
-        ws = lossyScale();
+        // One walk up the old chain for the whole world placement.
+        Matrix4x4 pm;
+        Quaternion pq;
+        World(false, pm, pq);
+        bool hasParent = parent_ != nullptr;
+        wp = hasParent ? pm.MultiplyPoint3x4(localPosition_) : localPosition_;
+        wr = hasParent ? pq * localRotation_ : localRotation_;
+        Matrix4x4 m = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+        if (hasParent) m = pm * m;
+        Quaternion inv = Quaternion::Inverse(wr);
+        ws = Vector3((inv * m.MultiplyVector(Vector3(1, 0, 0))).x, (inv * m.MultiplyVector(Vector3(0, 1, 0))).y,
+                     (inv * m.MultiplyVector(Vector3(0, 0, 1))).z);
     }
-    bool wasActive = gameObject() ? gameObject()->activeInHierarchy() : true;
     Detach();
     parent_ = parent;
     if (parent) parent->children_.push_back(this);
     if (worldPositionStays) {
-        SetPosition(wp);
-        SetRotation(wr);
-        Vector3 ps = parent ? parent->lossyScale() : Vector3(1, 1, 1);
+        // And one walk up the new chain.
+        Matrix4x4 pm = Matrix4x4::identity;
+        Quaternion pq = Quaternion::identity;
+        if (parent) World(false, pm, pq);
+        localPosition_ = parent ? pm.inverse().MultiplyPoint3x4(wp) : wp;
+        localRotation_ = parent ? Quaternion::Inverse(pq) * wr : wr;
+        Vector3 ps(1, 1, 1);
+        if (parent) {
+            Quaternion inv = Quaternion::Inverse(pq);
+            ps = Vector3((inv * pm.MultiplyVector(Vector3(1, 0, 0))).x, (inv * pm.MultiplyVector(Vector3(0, 1, 0))).y,
+                         (inv * pm.MultiplyVector(Vector3(0, 0, 1))).z);
+        }
         auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
         localScale_ = Vector3(div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z));
     }
-    if (gameObject()) gameObject()->PropagateActive(wasActive);
+    if (go) go->PropagateActive(wasActive, go->active_ && parentActive && !go->isTemplate_);
 }
 
 Transform* Transform::root() const {

@@ -100,6 +100,12 @@ protected:
 
 private:
     void Detach();
+    // Puts a new object, which has no children and no behaviour awake, under a parent: there is
+    // no cycle to check and no change of activity to report.
+    void LinkNew(Transform* parent);
+    // The world matrix and rotation of the chain above (and with `self`, including) this one,
+    // in one walk up it.
+    void World(bool self, Matrix4x4& matrix, Quaternion& rotation) const;
     Vector3 localPosition_ = Vector3(0, 0, 0);
     Quaternion localRotation_ = Quaternion::identity;
     Vector3 localScale_ = Vector3(1, 1, 1);
@@ -116,21 +122,29 @@ namespace engine {
 
 template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return nullptr;
-    if (auto* c = GetComponent<T>()) return c;
-    for (auto* child : transform_->Children()) {
-        if (!Object::Alive(child)) continue;
-        if (auto* c = child->gameObject()->template GetComponentInChildren<T>(includeInactive)) return c;
+    // Depth first, this object before its children, with a stack of its own.
+    std::vector<const GameObject*> stack{this};
+    while (!stack.empty()) {
+        const GameObject* go = stack.back();
+        stack.pop_back();
+        if (!includeInactive && !go->active_) continue;
+        if (auto* c = go->template GetComponent<T>()) return c;
+        auto& kids = go->transform_->Children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (Object::Alive(*it)) stack.push_back((*it)->gameObject());
     }
     return nullptr;
 }
 
 template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
+    if (!includeInactive && !activeInHierarchy()) return out;
     std::vector<const GameObject*> stack{this};
     while (!stack.empty()) {
         const GameObject* go = stack.back();
         stack.pop_back();
-        if (!includeInactive && !go->activeInHierarchy()) continue;
+        // Below an active object, an object's own flag decides.
+        if (!includeInactive && !go->active_) continue;
         for (auto* c : go->template GetComponents<T>()) out.push_back(c);
         auto& kids = go->transform_->Children();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)

@@ -23,14 +23,15 @@ struct Marker : MonoBehaviour {
     Color tint = Color(1, 1, 1, 1);
     Mode mode = Mode::Dev;
     std::vector<int> list;
-    GameObject* target = nullptr;
-    Marker* buddy = nullptr;
+    uint8_t small = 0;
+    Handle<GameObject> target;
+    Handle<Marker> buddy;
     int awakeCount = 0;
     bool sawTargetInAwake = false;
 
     void Awake() override {
         ++awakeCount;
-        sawTargetInAwake = target != nullptr;
+        sawTargetInAwake = bool(target);
     }
 
     template <class V> static void Describe(V& v) {
@@ -42,6 +43,7 @@ struct Marker : MonoBehaviour {
         v.Field("tint", &Marker::tint);
         v.Field("mode", &Marker::mode);
         v.Field("list", &Marker::list);
+        v.Field("small", &Marker::small);
         v.Field("target", &Marker::target);
         v.Field("buddy", &Marker::buddy);
     }
@@ -108,6 +110,13 @@ TEST_F(TemplateSceneTest, InstantiateCopiesDeeplyAndRemapsReferences) {
     Vector3 child = a->transform()->Find("Child")->position();  // forward turned to the right by 90 degrees about y
     EXPECT_NEAR(child.x, 2, 1e-4);
     EXPECT_NEAR(child.z, 3, 1e-4);
+
+    // A destroyed target reads as none, in the copy and wherever else it was held.
+    Object::Destroy(ma->target.Get());
+    Frame();
+    EXPECT_FALSE(ma->target);
+    EXPECT_TRUE(ma->target.IsDestroyed());
+    EXPECT_TRUE(b->GetComponent<Marker>()->target) << "the other copy's target is its own";
 }
 
 TEST_F(TemplateSceneTest, MalformedTemplatesFailWithTheirReason) {
@@ -125,6 +134,51 @@ TEST_F(TemplateSceneTest, MalformedTemplatesFailWithTheirReason) {
         std::string error;
         EXPECT_EQ(Templates::FromJson(nlohmann::json::parse(c.json), "bad", &error), nullptr) << c.json;
         EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+    }
+}
+
+TEST_F(TemplateSceneTest, NumbersOutsideAFieldsRangeAreRefusedWithTheFieldName) {
+    struct Case {
+        const char* fields;
+        const char* key;
+    } cases[] = {
+        {R"({"count": 1e300})", "count"},
+        {R"({"count": -1e300})", "count"},
+        {R"({"count": 3000000000})", "count"},
+        {R"({"count": -3000000000})", "count"},
+        {R"({"small": 256})", "small"},
+        {R"({"small": -1})", "small"},
+        {R"({"speed": 1e300})", "speed"},
+        {R"({"mode": 99})", "mode"},
+        {R"({"mode": -1})", "mode"},
+        {R"({"mode": "Beta"})", "mode"},
+        {R"({"offset": [0, 1e300, 0]})", "offset"},
+        {R"({"tint": [1, 1, 1e300, 1]})", "tint"},
+        {R"({"list": [1, 2, 1e300]})", "list"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.fields);
+        auto j = nlohmann::json::parse(R"({"name": "x", "components": [{"type": "Marker"}]})");
+        j["components"][0]["fields"] = nlohmann::json::parse(c.fields);
+        std::string error;
+        EXPECT_EQ(Templates::FromJson(j, "ranges", &error), nullptr);
+        EXPECT_NE(error.find(c.key), std::string::npos) << error;
+        EXPECT_NE(error.find("Marker"), std::string::npos) << error;
+    }
+    // The edges themselves, whole numbers written as decimals and enum values by name are fine.
+    auto j = nlohmann::json::parse(R"({"name": "x", "components": [{"type": "Marker", "fields":
+        {"count": -2147483648, "small": 255, "speed": -3.4e38, "mode": "Alpha", "list": [2147483647, 4.0]}}]})");
+    std::string error;
+    GameObject* t = Templates::FromJson(j, "edges", &error);
+    ASSERT_NE(t, nullptr) << error;
+    auto* m = t->GetComponent<Marker>();
+    EXPECT_EQ(m->count, -2147483647 - 1);
+    EXPECT_EQ(m->small, 255);
+    EXPECT_EQ(m->mode, Mode::Alpha);
+    EXPECT_EQ(m->list, (std::vector<int>{2147483647, 4}));
+    for (const char* object : {R"({"name": "x", "layer": 1e300})", R"({"name": "x", "layer": "top"})",
+                               R"({"name": 5})", R"({"name": "x", "active": "yes"})"}) {
+        EXPECT_EQ(Templates::FromJson(nlohmann::json::parse(object), "objects", &error), nullptr) << object;
     }
 }
 
