@@ -15,8 +15,18 @@ void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> handler) {
 
 void AsyncOperation::Complete() {
     if (done_) return;
-    done_ = true;
     progress_ = 1.0f;
+    Finish();
+}
+
+void AsyncOperation::Fail(std::string error) {
+    if (done_) return;
+    error_ = error.empty() ? std::string("failed") : std::move(error);
+    Finish();
+}
+
+void AsyncOperation::Finish() {
+    done_ = true;
     auto keep = shared_from_this();
     auto handlers = std::move(completed_);
     completed_.clear();

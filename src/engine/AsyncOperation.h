@@ -2,6 +2,7 @@
 // An operation that finishes over later frames: progress 0..1, done flag, completion handlers.
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -24,10 +25,16 @@ public:
     void SetProgress(float p) { progress_ = p; }
     // Marks the operation done and calls the completion handlers; each runs even if one throws.
     void Complete();
+    // Done without its result: progress stays where it was and error() says why.
+    void Fail(std::string error);
+    // Empty unless the operation failed.
+    const std::string& error() const { return error_; }
 
 private:
+    void Finish();
     bool done_ = false;
     float progress_ = 0;
+    std::string error_;
     std::vector<std::function<void(AsyncOperation&)>> completed_;
 };
 

@@ -8,11 +8,33 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Resources.h"
 #include "engine/Templates.h"
 #include "engine/Transform.h"
 
 namespace engine {
 namespace {
+
+// A scene read and built, not yet live: its objects are inert (as templates are) until it is
+// activated, so that a bad scene is found before the running one is touched.
+struct Prepared {
+    std::string name;
+    std::vector<Handle<GameObject>> roots;
+};
+
+// An asynchronous load: reads and builds the scene on its first tick, then waits for the end
+// of a frame in which activation is allowed.
+class SceneLoad : public AsyncOperation {
+public:
+    bool Tick() override;
+};
+
+struct Pending {
+    std::string name;
+    std::shared_ptr<SceneLoad> op;  // none for LoadScene
+    std::optional<Prepared> prepared;
+};
+
 struct SceneState {
     Scene active;
     Scene dontDestroy;
@@ -20,8 +42,8 @@ struct SceneState {
     std::vector<std::pair<int, SceneManager::Source>> sources;
     std::vector<std::pair<int, std::function<void(const std::string&)>>> unloaded, loaded;
     int nextId = 1;
-    std::string pending;
-    std::shared_ptr<AsyncOperation> pendingOp;
+    // The one load that will happen; a later request supersedes it.
+    std::optional<Pending> pending;
 };
 SceneState& S() {
     static SceneState s;
@@ -44,6 +66,13 @@ std::vector<std::string> BuildScenes() {
 }
 
 std::optional<nlohmann::json> FindScene(const std::string& name, std::string* error) {
+    // Scene names come from scripts and downloaded data: like resource paths, they stay inside
+    // their folder.
+    if (!Resources::IsConfinedPath(name)) {
+        if (error)
+            *error = "Scene name '" + name + "' is not allowed: a scene name is a path inside the app's Scenes folder";
+        return std::nullopt;
+    }
     auto& s = S();
     for (auto it = s.sources.rbegin(); it != s.sources.rend(); ++it)
         if (auto j = it->second(name)) return j;
@@ -63,29 +92,82 @@ std::optional<nlohmann::json> FindScene(const std::string& name, std::string* er
     }
 }
 
-}  // namespace
+// Reads and checks the whole scene and builds it inert. Throws std::runtime_error naming the
+// scene and what is wrong; nothing of it is left behind then.
+Prepared Prepare(const std::string& name) {
+    std::string error;
+    auto j = FindScene(name, &error);
+    if (!j) throw std::runtime_error(error);
+    std::string where = "Scene '" + name + "'";
+    if (!j->is_object() || !j->contains("objects") || !(*j)["objects"].is_array())
+        throw std::runtime_error(where + " has no \"objects\" array");
+    const auto& objects = (*j)["objects"];
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (!objects[i].is_object())
+            throw std::runtime_error(where + ": objects[" + std::to_string(i) + "]: object expected");
+    Prepared p{name, {}};
+    for (GameObject* root : Templates::BuildInert(objects, where)) p.roots.emplace_back(root);
+    return p;
+}
 
-void SceneManager::Switch(const std::string& name, const nlohmann::json& j) {
-    // Checked before anything is torn down: a bad file leaves the scene in place.
-    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
-        throw std::runtime_error("Scene '" + name + "' has no \"objects\" array");
+void Discard(Prepared& p) {
+    for (auto& r : p.roots)
+        if (GameObject* go = r.Get()) Engine::Get().DestroyImmediate(go);
+    p.roots.clear();
+}
+
+// The switch: the running scene goes, then the prepared one wakes.
+void Activate(Prepared p) {
     auto& s = S();
     Engine& e = Engine::Get();
-    std::string old = s.active.name_;
-    bool hadScene = s.active.loaded_;
+    std::string old = s.active.name();
+    bool hadScene = s.active.isLoaded();
     e.DestroySceneObjects(&s.active);
     if (hadScene)
         for (auto& [id, h] : std::vector(s.unloaded)) Engine::Guard("sceneUnloaded", [&] { h(old); });
-    s.active.name_ = name;
-    s.active.handle_ = s.nextHandle++;
-    s.active.loaded_ = true;
-    auto scenes = BuildScenes();
-    s.active.buildIndex_ = -1;
-    for (size_t i = 0; i < scenes.size(); ++i)
-        if (scenes[i] == name) s.active.buildIndex_ = int(i);
-    for (auto& oj : j["objects"]) Templates::BuildLive(oj, nullptr, "scene " + name);
-    for (auto& [id, h] : std::vector(s.loaded)) Engine::Guard("sceneLoaded", [&] { h(name); });
+    SceneManager::BeginScene(p.name);
+    std::vector<GameObject*> roots;
+    for (auto& r : p.roots)
+        if (GameObject* go = r.Get()) roots.push_back(go);
+    Templates::Wake(roots, &s.active);
+    for (auto& [id, h] : std::vector(s.loaded)) Engine::Guard("sceneLoaded", [&] { h(p.name); });
 }
+
+// Makes `next` the pending load; the one it replaces ends, an asynchronous one as a failure.
+void Replace(Pending next) {
+    auto& s = S();
+    std::optional<Pending> old = std::move(s.pending);
+    s.pending = std::move(next);
+    std::string by = s.pending->name;
+    if (!old) return;
+    if (old->prepared) Discard(*old->prepared);
+    // Last: its completion handlers may start yet another load.
+    if (old->op) old->op->Fail("Scene load of '" + old->name + "' was superseded by '" + by + "'");
+}
+
+bool SceneLoad::Tick() {
+    auto& s = S();
+    auto ours = [&] { return s.pending && s.pending->op.get() == this; };
+    if (!ours() || s.pending->prepared) return false;
+    std::string name = s.pending->name;
+    try {
+        Prepared p = Prepare(name);
+        // Building ran component constructors, which may have started another load.
+        if (ours()) {
+            s.pending->prepared = std::move(p);
+            SetProgress(0.9f);
+        } else {
+            Discard(p);
+        }
+    } catch (const std::exception& ex) {
+        Debug::LogError(ex.what());
+        if (ours()) s.pending.reset();
+        Fail(ex.what());
+    }
+    return false;
+}
+
+}  // namespace
 
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
     std::vector<GameObject*> out;
@@ -103,54 +185,50 @@ void SceneManager::LoadScene(const std::string& name) {
         Debug::LogError(error);
         return;
     }
-    S().pending = name;
+    Replace(Pending{name, nullptr, std::nullopt});
 }
 
-void SceneManager::LoadSceneNow(const std::string& name) {
-    std::string error;
-    auto j = FindScene(name, &error);
-    if (!j) throw std::runtime_error(error);
-    Switch(name, *j);
-}
+void SceneManager::LoadSceneNow(const std::string& name) { Activate(Prepare(name)); }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
     std::string error;
-    auto j = FindScene(name, &error);
-    if (!j) {
+    if (!FindScene(name, &error)) {
         Debug::LogError(error);
         return nullptr;
     }
-    // Reads over one frame, then switches at the end of the frame in which activation is allowed.
-    auto op = std::make_shared<FunctionOperation>([](FunctionOperation& self) {
-        self.SetProgress(self.allowSceneActivation ? 0.9f : 0.9f);
-        return false;
-    });
-    auto& s = S();
-    s.pending = name;
-    s.pendingOp = op;
+    auto op = std::make_shared<SceneLoad>();
+    Replace(Pending{name, op, std::nullopt});
+    Engine::Get().Track(op);
     return op;
 }
 
 void SceneManager::ProcessPending() {
     auto& s = S();
-    if (s.pending.empty()) return;
-    if (s.pendingOp && !s.pendingOp->allowSceneActivation) return;
-    std::string name = std::move(s.pending);
-    s.pending.clear();
-    auto op = std::move(s.pendingOp);
-    s.pendingOp.reset();
-    std::string error;
-    auto j = FindScene(name, &error);
-    if (!j) {
-        Debug::LogError(error);
-    } else {
-        try {
-            Switch(name, *j);
-        } catch (const std::exception& ex) {
-            Debug::LogError(ex.what());
-        }
+    if (!s.pending) return;
+    if (s.pending->op && (!s.pending->prepared || !s.pending->op->allowSceneActivation)) return;
+    Pending p = std::move(*s.pending);
+    s.pending.reset();
+    if (p.op) {
+        Activate(std::move(*p.prepared));
+        p.op->Complete();
+        return;
     }
-    if (op) op->Complete();
+    try {
+        Activate(Prepare(p.name));
+    } catch (const std::exception& ex) {
+        Debug::LogError(ex.what());
+    }
+}
+
+void SceneManager::BeginScene(const std::string& name) {
+    auto& s = S();
+    s.active.name_ = name;
+    s.active.handle_ = s.nextHandle++;
+    s.active.loaded_ = true;
+    auto scenes = BuildScenes();
+    s.active.buildIndex_ = -1;
+    for (size_t i = 0; i < scenes.size(); ++i)
+        if (scenes[i] == name) s.active.buildIndex_ = int(i);
 }
 
 bool SceneManager::SceneExists(const std::string& name) { return FindScene(name, nullptr).has_value(); }
@@ -202,8 +280,7 @@ void SceneManager::Reset() {
     s.sources.clear();
     s.unloaded.clear();
     s.loaded.clear();
-    s.pending.clear();
-    s.pendingOp.reset();
+    s.pending.reset();
 }
 
 }  // namespace engine

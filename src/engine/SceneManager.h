@@ -42,9 +42,17 @@ class SceneManager {
 public:
     using Source = std::function<std::optional<nlohmann::json>(const std::string& sceneName)>;
 
-    // Replaces the active scene at the end of this frame; survive-load objects stay.
+    // Every load reads and checks the whole scene before the running one is destroyed; a bad
+    // scene leaves the running one as it was, and its error names the scene and what is wrong.
+    // Scene names are paths inside the Scenes folder (no "..").
+    //
+    // Replaces the active scene at the end of this frame; survive-load objects stay. A missing
+    // or bad scene is logged.
     static void LoadScene(const std::string& name);
-    // Loads over the next frames; the switch happens when the operation completes.
+    // Reads the scene on the next tick (progress 0.9), then switches at the end of the first
+    // frame in which allowSceneActivation holds (progress 1, done). A later load supersedes
+    // this one, which then completes with an error; so does a bad scene. Null (logged) for a
+    // scene that does not exist.
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
     // Loads now (start-up and tests). Throws std::runtime_error naming a missing or bad scene.
     static void LoadSceneNow(const std::string& name);
@@ -66,11 +74,9 @@ public:
     // Engine internals: carries out a pending load at the end of the frame.
     static void ProcessPending();
     static void Reset();
+    // Makes the active scene the newly loaded one of that name, before its objects wake.
+    static void BeginScene(const std::string& name);
 
-private:
-    static void Switch(const std::string& name, const nlohmann::json& j);
-
-public:
     template <class V> static void Describe(V& v) {
         v.StaticMethod("LoadScene", &SceneManager::LoadScene);
         v.StaticMethod("LoadSceneAsync", &SceneManager::LoadSceneAsync);
