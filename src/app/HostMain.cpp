@@ -20,6 +20,7 @@
 
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/FieldCodec.h"
 #include "engine/Input.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneManager.h"
@@ -155,12 +156,19 @@ int RunHost(const HostOptions& options) {
 
     engine::AppInfo info;
     try {
+        // Read as template fields are: a value of the wrong kind or out of its type's range is
+        // an error naming the key, never a wrapped number.
+        engine::FieldContext ctx("app.json of " + options.appFolder);
+        auto read = [&](const char* key, auto& out) {
+            if (auto it = manifest.find(key); it != manifest.end())
+                engine::FieldCodec<std::decay_t<decltype(out)>>::Read(out, *it, ctx, key);
+        };
         info.appFolder = fs::absolute(appDir).lexically_normal().string();
-        info.productName = manifest.value("productName", info.productName);
-        info.identifier = manifest.value("identifier", info.identifier);
-        info.version = manifest.value("version", info.version);
-        info.targetFrameRate = manifest.value("targetFrameRate", info.targetFrameRate);
-        info.systemLanguage = manifest.value("systemLanguage", info.systemLanguage);
+        read("productName", info.productName);
+        read("identifier", info.identifier);
+        read("version", info.version);
+        read("targetFrameRate", info.targetFrameRate);
+        read("systemLanguage", info.systemLanguage);
         if (manifest.contains("screen")) {
             const auto& screen = manifest["screen"];
             bool ok = screen.is_array() && screen.size() == 2 && screen[0].is_number_integer() &&
@@ -174,7 +182,7 @@ int RunHost(const HostOptions& options) {
             info.screenHeight = int(h);
         }
     } catch (const std::exception& e) {
-        return Fail("app.json of " + options.appFolder + " has a bad value: " + e.what());
+        return Fail(e.what());
     }
     info.persistentDataPath = options.dataFolder.empty() ? DefaultDataFolder(info.identifier) : options.dataFolder;
     fs::create_directories(info.persistentDataPath, ec);
