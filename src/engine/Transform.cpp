@@ -8,15 +8,13 @@ void Transform::SetLocalPosition(const Vector3& p) { localPosition_ = p; }
 void Transform::SetLocalRotation(const Quaternion& q) { localRotation_ = q; }
 void Transform::SetLocalScale(const Vector3& s) { localScale_ = s; }
 
-namespace {
-
 // The chain from a transform up to its root, walked once and then used from the root down, as
 // a recursive walk would multiply (so results match to the last bit). A small buffer covers
 // ordinary depths without allocating.
-class Chain {
+class Transform::Chain {
 public:
     explicit Chain(const Transform* t) {
-        for (; t; t = t->parent()) {
+        for (; t; t = t->parent_) {
             if (n_ < kSmall)
                 small_[n_] = t;
             else
@@ -30,6 +28,17 @@ public:
         size_t k = n_ - 1 - i;
         return k < kSmall ? small_[k] : big_[k - kSmall];
     }
+    bool Contains(const Transform* t) const {
+        for (size_t i = 0; i < n_; ++i)
+            if (FromRoot(i) == t) return true;
+        return false;
+    }
+    // Whether every object of the chain has its active flag set.
+    bool AllActive() const {
+        for (size_t i = 0; i < n_; ++i)
+            if (!FromRoot(i)->gameObject()->active_) return false;
+        return true;
+    }
 
 private:
     static constexpr size_t kSmall = 32;
@@ -38,14 +47,12 @@ private:
     size_t n_ = 0;
 };
 
-}  // namespace
-
-void Transform::World(bool self, Matrix4x4& matrix, Quaternion& rotation) const {
-    Chain chain(self ? this : parent_);
+void Transform::World(const Chain& chain, Matrix4x4& matrix, Quaternion& rotation, Matrix4x4* above) {
     matrix = Matrix4x4::identity;
     rotation = Quaternion::identity;
     for (size_t i = 0; i < chain.size(); ++i) {
         const Transform* t = chain.FromRoot(i);
+        if (above && i + 1 == chain.size()) *above = matrix;
         Matrix4x4 local = Matrix4x4::TRS(t->localPosition_, t->localRotation_, t->localScale_);
         matrix = i == 0 ? local : matrix * local;
         rotation = i == 0 ? t->localRotation_ : rotation * t->localRotation_;
@@ -55,7 +62,7 @@ void Transform::World(bool self, Matrix4x4& matrix, Quaternion& rotation) const 
 Matrix4x4 Transform::localToWorldMatrix() const {
     Matrix4x4 m;
     Quaternion q;
-    World(true, m, q);
+    World(Chain(this), m, q);
     return m;
 }
 
@@ -63,7 +70,7 @@ Vector3 Transform::position() const {
     if (!parent_) return localPosition_;
     Matrix4x4 m;
     Quaternion q;
-    World(false, m, q);
+    World(Chain(parent_), m, q);
     return m.MultiplyPoint3x4(localPosition_);
 }
 
@@ -74,7 +81,7 @@ void Transform::SetPosition(const Vector3& p) {
     }
     Matrix4x4 m;
     Quaternion q;
-    World(false, m, q);
+    World(Chain(parent_), m, q);
     localPosition_ = m.inverse().MultiplyPoint3x4(p);
 }
 
@@ -82,7 +89,7 @@ Quaternion Transform::rotation() const {
     if (!parent_) return localRotation_;
     Matrix4x4 m;
     Quaternion q;
-    World(false, m, q);
+    World(Chain(parent_), m, q);
     return q * localRotation_;
 }
 
@@ -93,7 +100,7 @@ void Transform::SetRotation(const Quaternion& q) {
     }
     Matrix4x4 m;
     Quaternion pq;
-    World(false, m, pq);
+    World(Chain(parent_), m, pq);
     localRotation_ = Quaternion::Inverse(pq) * q;
 }
 
@@ -101,7 +108,7 @@ Vector3 Transform::lossyScale() const {
     // Unrotate the world matrix's basis; exact for hierarchies without skew.
     Matrix4x4 m;
     Quaternion q;
-    World(true, m, q);
+    World(Chain(this), m, q);
     Quaternion inv = Quaternion::Inverse(q);
     Vector3 x = inv * m.MultiplyVector(Vector3(1, 0, 0));
     Vector3 y = inv * m.MultiplyVector(Vector3(0, 1, 0));
@@ -144,51 +151,42 @@ void Transform::LinkNew(Transform* parent) {
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
-    // One walk up the new parent's chain: a cycle check and whether it is active.
-    bool parentActive = true;
-    for (const Transform* t = parent; t; t = t->parent_) {
-        if (t == this) return;  // would make a cycle
-        if (t->gameObject() && !t->gameObject()->active_) parentActive = false;
-    }
+    // Each chain is walked once: the new one for a cycle, its activity and its placement, the
+    // old one for this object's activity and placement.
+    Chain above(parent);
+    if (above.Contains(this)) return;  // would make a cycle
+    Chain here(this);
     GameObject* go = gameObject();
-    bool wasActive = go ? go->activeInHierarchy() : true;
+    bool wasActive = go && !go->isTemplate_ && here.AllActive();
     Vector3 wp;
     Quaternion wr;
     Vector3 ws;
+    auto scaleOf = [](const Matrix4x4& m, const Quaternion& q) {
+        // Unrotate the world matrix's basis; exact for hierarchies without skew.
+        Quaternion inv = Quaternion::Inverse(q);
+        return Vector3((inv * m.MultiplyVector(Vector3(1, 0, 0))).x, (inv * m.MultiplyVector(Vector3(0, 1, 0))).y,
+                       (inv * m.MultiplyVector(Vector3(0, 0, 1))).z);
+    };
     if (worldPositionStays) {
-        // One walk up the old chain for the whole world placement.
-        Matrix4x4 pm;
-        Quaternion pq;
-        World(false, pm, pq);
-        bool hasParent = parent_ != nullptr;
-        wp = hasParent ? pm.MultiplyPoint3x4(localPosition_) : localPosition_;
-        wr = hasParent ? pq * localRotation_ : localRotation_;
-        Matrix4x4 m = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-        if (hasParent) m = pm * m;
-        Quaternion inv = Quaternion::Inverse(wr);
-        ws = Vector3((inv * m.MultiplyVector(Vector3(1, 0, 0))).x, (inv * m.MultiplyVector(Vector3(0, 1, 0))).y,
-                     (inv * m.MultiplyVector(Vector3(0, 0, 1))).z);
+        Matrix4x4 m, pm;
+        World(here, m, wr, &pm);
+        wp = parent_ ? pm.MultiplyPoint3x4(localPosition_) : localPosition_;
+        ws = scaleOf(m, wr);
     }
     Detach();
     parent_ = parent;
     if (parent) parent->children_.push_back(this);
     if (worldPositionStays) {
-        // And one walk up the new chain.
-        Matrix4x4 pm = Matrix4x4::identity;
-        Quaternion pq = Quaternion::identity;
-        if (parent) World(false, pm, pq);
+        Matrix4x4 pm;
+        Quaternion pq;
+        World(above, pm, pq);
         localPosition_ = parent ? pm.inverse().MultiplyPoint3x4(wp) : wp;
         localRotation_ = parent ? Quaternion::Inverse(pq) * wr : wr;
-        Vector3 ps(1, 1, 1);
-        if (parent) {
-            Quaternion inv = Quaternion::Inverse(pq);
-            ps = Vector3((inv * pm.MultiplyVector(Vector3(1, 0, 0))).x, (inv * pm.MultiplyVector(Vector3(0, 1, 0))).y,
-                         (inv * pm.MultiplyVector(Vector3(0, 0, 1))).z);
-        }
+        Vector3 ps = parent ? scaleOf(pm, pq) : Vector3(1, 1, 1);
         auto div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
         localScale_ = Vector3(div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z));
     }
-    if (go) go->PropagateActive(wasActive, go->active_ && parentActive && !go->isTemplate_);
+    if (go) go->PropagateActive(wasActive, go->active_ && !go->isTemplate_ && above.AllActive());
 }
 
 Transform* Transform::root() const {

@@ -103,9 +103,11 @@ private:
     // Puts a new object, which has no children and no behaviour awake, under a parent: there is
     // no cycle to check and no change of activity to report.
     void LinkNew(Transform* parent);
-    // The world matrix and rotation of the chain above (and with `self`, including) this one,
-    // in one walk up it.
-    void World(bool self, Matrix4x4& matrix, Quaternion& rotation) const;
+    // A transform and those above it, collected in one walk up.
+    class Chain;
+    // The world matrix and rotation at the bottom of a chain, multiplied from the root down;
+    // `above` receives the matrix of the chain without its bottom.
+    static void World(const Chain& chain, Matrix4x4& matrix, Quaternion& rotation, Matrix4x4* above = nullptr);
     Vector3 localPosition_ = Vector3(0, 0, 0);
     Quaternion localRotation_ = Quaternion::identity;
     Vector3 localScale_ = Vector3(1, 1, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "support/EngineFixture.h"
@@ -57,6 +58,42 @@ TEST_F(TransformTest, SetParentKeepsWorldOrLocalPlacement) {
     EXPECT_EQ(p->Find("c"), c);
     c->SetParent(c);  // a cycle is refused
     EXPECT_EQ(c->parent(), p);
+}
+
+struct Switch : MonoBehaviour {
+    int enables = 0, disables = 0;
+    void OnEnable() override { ++enables; }
+    void OnDisable() override { ++disables; }
+};
+
+TEST_F(TransformTest, SetParentKeepsWorldScaleRefusesCyclesAndReportsActivity) {
+    Transform* p = Make("p");
+    p->SetLocalScale(Vector3(2, 2, 2));
+    p->SetRotation(Quaternion::Euler(0, 0, 90));
+    Transform* q = Make("q", p);
+    q->SetLocalScale(Vector3(0.25f, 0.25f, 0.25f));
+    q->SetLocalPosition(Vector3(1, 1, 0));
+    Transform* c = Make("c");
+    c->SetLocalScale(Vector3(4, 4, 4));
+    c->SetPosition(Vector3(3, -2, 1));
+    c->SetParent(q, true);
+    ExpectNear(c->position(), Vector3(3, -2, 1), "world position kept under a scaled, turned chain");
+    ExpectNear(c->lossyScale(), Vector3(4, 4, 4), "world scale kept");
+    p->SetParent(c, true);  // p is above c: refused
+    EXPECT_EQ(p->parent(), nullptr);
+    EXPECT_EQ(c->parent(), q);
+
+    auto* sw = c->gameObject()->AddComponent<Switch>();
+    EXPECT_EQ(sw->enables, 1);
+    Transform* off = Make("off");
+    off->gameObject()->SetActive(false);
+    c->SetParent(off, false);
+    EXPECT_EQ(sw->disables, 1) << "moved under an inactive object";
+    EXPECT_FALSE(c->gameObject()->activeInHierarchy());
+    c->SetParent(q, false);
+    EXPECT_EQ(sw->enables, 2) << "and back";
+    c->SetParent(p, false);
+    EXPECT_EQ(sw->enables + sw->disables, 3) << "active to active reports nothing";
 }
 
 TEST_F(TransformTest, DirectionsAndLookAt) {
