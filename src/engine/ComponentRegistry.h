@@ -71,8 +71,16 @@ private:
 
 namespace engine {
 template <class T>
-Object* FieldCodec<Handle<T>>::Cast(GameObject* go) {
+Object* FieldCodec<Handle<T>>::Cast(GameObject* go, const std::string& component) {
     if (!go) return nullptr;
+    if (!component.empty()) {
+        if constexpr (std::is_base_of_v<Component, T> || std::is_same_v<T, Object>) {
+            for (auto& c : go->Components())
+                if (c->IsAlive() && ComponentRegistry::IsA(*c, component))
+                    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
+        return nullptr;
+    }
     if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Object>)
         return go;
     else if constexpr (std::is_same_v<T, Transform>)

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/AssetBundle.h"
+#include "engine/ComponentRegistry.h"
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
@@ -87,21 +88,33 @@ void FieldContext::WarnAt(const Place& place, const std::string& field, const st
 nlohmann::json WriteContext::RefTo(const Object* target) const {
     if (!Object::Alive(target)) return nullptr;
     const GameObject* go = dynamic_cast<const GameObject*>(target);
-    if (!go)
-        if (auto* c = dynamic_cast<const Component*>(target)) go = c->gameObject();
+    const Component* component = go ? nullptr : dynamic_cast<const Component*>(target);
+    if (component) go = component->gameObject();
     if (!go) return nullptr;
+    std::string path;
     // Below the written tree: a path from its root.
     std::vector<const std::string*> names;
+    bool inTree = false;
     for (const Transform* t = go->transform(); t; t = t->parent()) {
         if (t->gameObject() == root_) {
-            std::string out;
-            for (size_t i = names.size(); i-- > 0;) out += (out.empty() ? "" : "/") + *names[i];
-            return out;
+            inTree = true;
+            break;
         }
         names.push_back(&t->gameObject()->GetName());
     }
-    if (go->IsTemplate()) return nullptr;
-    return "/" + PathText(go);
+    if (inTree) {
+        for (size_t i = names.size(); i-- > 0;) path += (path.empty() ? "" : "/") + *names[i];
+    } else if (!go->IsTemplate()) {
+        path = "/" + PathText(go);
+    } else {
+        return nullptr;
+    }
+    // A component is named by its type, so that the one meant is found among others.
+    const ComponentType* type = component && !dynamic_cast<const Transform*>(component)
+                                    ? ComponentRegistry::TypeOf(*component)
+                                    : nullptr;
+    if (!type) return path;
+    return {{"ref", path}, {"component", type->name}};
 }
 
 namespace detail {
@@ -135,28 +148,38 @@ void ReadFloats(const nlohmann::json& j, float* out, size_t n, FieldContext& ctx
 
 bool ObjectRef::Parse(const nlohmann::json& j, ObjectRef& out, std::string* error) {
     out = ObjectRef();
+    const char* shape =
+        "a reference is a path, {\"ref\": path} or an asset reference, each with an optional \"component\"";
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
     if (j.is_string()) {
         out.path = j.get<std::string>();
         return true;
     }
-    if (j.is_object() && j.contains("ref")) {
-        if (!j["ref"].is_string() || j.size() != 1) {
-            if (error) *error = "a reference is a path, {\"ref\": path} or an asset reference";
-            return false;
-        }
-        out.path = j["ref"].get<std::string>();
-        return true;
+    if (!j.is_object()) return fail(std::string(shape) + ", got " + detail::Brief(j));
+    // Only flat text values are taken: nothing of the JSON is copied before it is checked.
+    nlohmann::json asset = nlohmann::json::object();
+    bool hasRef = false;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        if (key != "component" && key != "ref" && key != "asset" && key != "bundle")
+            return fail(std::string(shape) + ", got key '" + key + "'");
+        if (!it->is_string()) return fail(std::string(shape) + ": '" + key + "' is text");
+        if (key == "component") out.component = it->get<std::string>();
+        if (key == "ref") out.path = it->get<std::string>(), hasRef = true;
+        if (key == "asset" || key == "bundle") asset[key] = it->get<std::string>();
     }
-    if (j.is_object() && j.contains("asset")) {
-        out.isAsset = true;
-        return AssetRef::Parse(j, out.asset, error);
-    }
-    if (error) *error = "a reference is a path, {\"ref\": path} or an asset reference, got " + detail::Brief(j);
-    return false;
+    if (hasRef == asset.contains("asset") || (hasRef && !asset.empty())) return fail(shape);
+    if (j.contains("component") && out.component.empty()) return fail("\"component\" names a component type");
+    if (hasRef) return true;
+    out.isAsset = true;
+    return AssetRef::Parse(asset, out.asset, error);
 }
 
-Object* ResolveObjectRef(const FieldContext& ctx, const ObjectRef& ref, GameObject* treeRoot,
-                         Object* (*cast)(GameObject*), std::string_view typeName, std::string* why) {
+Object* ResolveObjectRef(const FieldContext& ctx, const ObjectRef& ref, GameObject* treeRoot, RefCast cast,
+                         std::string_view typeName, std::string* why) {
     GameObject* go = nullptr;
     if (ref.isAsset) {
         auto& busy = TemplatesInProgress();
@@ -191,8 +214,10 @@ Object* ResolveObjectRef(const FieldContext& ctx, const ObjectRef& ref, GameObje
             return nullptr;
         }
     }
-    Object* o = cast(go);
-    if (!o) *why = "'" + ref.ToString() + "' has no " + std::string(typeName);
+    Object* o = cast(go, ref.component);
+    if (!o)
+        *why = "'" + ref.ToString() + "' has no " + (ref.component.empty() ? "" : ref.component + " that is a ") +
+               std::string(typeName);
     return o;
 }
 

@@ -311,14 +311,20 @@ struct ObjectRef {
     std::string path;
     bool isAsset = false;
     AssetRef asset;
+    std::string component;  // the registered type of the component meant, when the object has several
     std::string ToString() const { return isAsset ? asset.ToString() : path; }
-    // A path as text, {"ref": path}, {"asset": ...} or {"bundle": ..., "asset": ...}.
+    // A path as text, {"ref": path}, {"asset": ...} or {"bundle": ..., "asset": ...}; the last
+    // three may add "component": type name.
     static bool Parse(const nlohmann::json& j, ObjectRef& out, std::string* error);
 };
 
+// Narrows an object to what a field of a given type holds: the object, its transform or its
+// first component of that type (or the first of the named registered type that is one).
+using RefCast = Object* (*)(GameObject* go, const std::string& component);
+
 // The object a reference names, narrowed by `cast` to the field's type; null with `why` set.
-Object* ResolveObjectRef(const FieldContext& ctx, const ObjectRef& ref, GameObject* treeRoot,
-                         Object* (*cast)(GameObject*), std::string_view typeName, std::string* why);
+Object* ResolveObjectRef(const FieldContext& ctx, const ObjectRef& ref, GameObject* treeRoot, RefCast cast,
+                         std::string_view typeName, std::string* why);
 
 // References to engine objects: checked handles, so that a destroyed target reads as none. A
 // component reference takes that component of the object named.
@@ -327,7 +333,7 @@ struct FieldCodec<Handle<T>> {
     static_assert(std::is_base_of_v<Object, T>);
     static constexpr bool kData = true;
     // Defined in ComponentRegistry.h, where the object types are complete.
-    static Object* Cast(GameObject* go);
+    static Object* Cast(GameObject* go, const std::string& component);
     static void Read(Handle<T>& out, const nlohmann::json& j, FieldContext& ctx, const std::string& name) {
         out.Reset();
         if (j.is_null()) return;

@@ -103,6 +103,9 @@ GameObject* Templates::Build(const nlohmann::json& j, Transform* parent, bool is
                 std::string type = ti->get<std::string>();
                 const ComponentType* ct = ComponentRegistry::Find(type);
                 if (!ct) ctx.Fail(at, "unknown component type '" + type + "'");
+                for (auto it = cj.begin(); it != cj.end(); ++it)
+                    if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
+                        ctx.Fail(at + "." + it.key(), "unknown key of a component (type, enabled, fields)");
                 Component* c = go->AddComponent(ct->create());
                 ctx.SetPlace({go, root, type});
                 if (auto* b = dynamic_cast<Behaviour*>(c)) ReadKey(b->enabled_, cj, "enabled", ctx);

@@ -17,7 +17,9 @@
 //                                              template (in a scene, any of its root objects)
 //     {"asset": "Prefabs/Hero"}, {"bundle": "ui", "asset": "hero"}   an object template
 //     null                                     none
-// and takes the object's component of the field's type (or its transform, or the object).
+// and takes the object's first component of the field's type (or its transform, or the
+// object). The object forms may add "component": a registered type name, for the first
+// component of that type (which must be of the field's type), when an object has several.
 // A reference that names nothing is logged and left none. Asset fields are described in
 // AssetResolver.h.
 //

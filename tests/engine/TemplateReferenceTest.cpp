@@ -267,6 +267,10 @@ TEST_F(TemplateReferenceTest, AFieldTheTemplateCannotSetIsRefusedWithComponentAn
         EXPECT_EQ(Templates::FromJson(j, "bad", &error), nullptr);
         for (const char* part : {c.component, c.key, c.why}) EXPECT_NE(error.find(part), std::string::npos) << error;
     }
+    std::string error;
+    EXPECT_EQ(Templates::FromJson(nlohmann::json::parse(R"({"name": "x", "components": [
+        {"type": "Holder", "feilds": {"target": ""}}]})"), "typo", &error), nullptr);
+    EXPECT_NE(error.find("feilds"), std::string::npos) << error;
     dir.Write("app/Resources/Materials/broken.mat", R"({"shader": "x", "colors": {"_Color": "red"}})");
     GameObject* t = Load(R"({"name": "x", "components": [{"type": "Holder", "fields":
         {"material": {"asset": "Materials/broken"}}}]})");
@@ -287,6 +291,21 @@ TEST_F(TemplateReferenceTest, AReferenceCanNameAnObjectTemplate) {
     EXPECT_EQ(h->peer, Resources::LoadTemplate("Prefabs/Other")->GetComponent<Holder>());
     GameObject* c = Templates::Instantiate(t);
     EXPECT_EQ(c->GetComponent<Holder>()->target, h->target) << "a reference outside the tree stays as it was";
+
+    // An object with several components of a kind: "component" says which one.
+    GameObject* two = Load(R"({"name": "Two", "components": [
+        {"type": "MeshRenderer"}, {"type": "Holder", "fields": {"target": ""}},
+        {"type": "Holder", "fields": {"peer": {"ref": "", "component": "Holder"}}},
+        {"type": "Holder", "fields": {"peer": {"ref": "Kid", "component": "MeshRenderer"}}}],
+        "children": [{"name": "Kid", "components": [{"type": "MeshRenderer"}]}]})");
+    ASSERT_TRUE(two);
+    auto holders = two->GetComponents<Holder>();
+    ASSERT_EQ(holders.size(), 3u);
+    EXPECT_EQ(holders[1]->peer, holders[0]);
+    EXPECT_FALSE(holders[2]->peer) << "a MeshRenderer is no Holder";
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "no MeshRenderer that is a Holder"));
+    EXPECT_EQ(Templates::ToJson(two)["components"][2]["fields"]["peer"],
+              nlohmann::json::parse(R"({"ref": "", "component": "Holder"})"));
 
     GameObject* self = Resources::LoadTemplate("Prefabs/Self");
     ASSERT_TRUE(self) << "a template that names itself still loads";
