@@ -13,32 +13,41 @@
 
 namespace luabind {
 
+// One per Lua function while a host callback holds it: the callback holds the record, and the
+// last one to go releases the function (on the main thread; from elsewhere it waits for the
+// main thread's next call into Lua).
 struct BridgeRecord {
     int ref = LUA_NOREF;                  // the function, in the registry
     std::shared_ptr<StateHandle> state;   // the main Lua state
-    const void* slotType = nullptr;       // tag of the callback type in the slot
-    std::shared_ptr<void> slot;           // that callback (a std::function<Sig>)
+    const void* slotType = nullptr;       // tag of the one callback type made for it
+    std::string shape;                    // that type as Lua reads it: "function(number)"
+    std::string where;                    // where the function was defined, for messages
+    BridgeRecord() = default;
+    BridgeRecord(const BridgeRecord&) = delete;
+    BridgeRecord& operator=(const BridgeRecord&) = delete;
+    ~BridgeRecord();
 };
 
 // The bridge of the function at idx, found or made.
-BridgeRecord* FindOrMakeBridge(lua_State* L, int idx);
-[[noreturn]] void ThrowDelegateTypeError(lua_State* L, int idx, const std::string& wanted);
+std::shared_ptr<BridgeRecord> FindOrMakeBridge(lua_State* L, int idx);
+// "Call invalid function. (...)" for a bridge whose state has gone.
+[[noreturn]] void ThrowInvalidBridge(const BridgeRecord& rec);
 
 template <class Sig> struct BridgeCall;
 template <class R, class... A> struct BridgeCall<R(A...)> {
     std::shared_ptr<BridgeRecord> rec;
     R operator()(A... a) const {
-        lua_State* L = EnterLua(rec->state.get());
+        StateHandle& h = *rec->state;
+        if (!h.L) ThrowInvalidBridge(*rec);
+        lua_State* L = EnterLua(&h);
         if (!L) return Default();
+        int base = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, h.traceback);
         lua_rawgeti(L, LUA_REGISTRYINDEX, rec->ref);
-        if (!lua_isfunction(L, -1)) {
-            lua_pop(L, 1);
-            throw Error("Call invalid function.");
-        }
         if constexpr (std::is_void_v<R>) {
-            CallPushed<void, A...>(L, rec->state->traceback, std::forward<A>(a)...);
+            CallAt<void, A...>(L, h, base, std::forward<A>(a)...);
         } else {
-            return CallPushed<R, A...>(L, rec->state->traceback, std::forward<A>(a)...).value_or(R{});
+            return CallAt<R, A...>(L, h, base, std::forward<A>(a)...).value_or(R{});
         }
     }
     static R Default() {
@@ -110,14 +119,13 @@ std::function<Sig> CombineDelegate(const std::function<Sig>& current, const std:
     return current;
 }
 
-template <class Sig> std::string DelegateName(lua_State* L) { return NameOf<std::function<Sig>>(L); }
-
 // Turns the Lua value at idx into a callback of type std::function<Sig>; returns the assignment
 // code: 0 use or replace, 1 add ({"+=", f}), 2 remove ({anything else, f}). nil gives an empty
-// callback; a host delegate object of exactly this type gives itself. Any other value raises
-// "expect valid Delegate"; a function already bridged to another callback type, or a host
-// delegate of another type, raises a type error.
+// callback; a host delegate object of exactly this type gives itself. Any other value is refused
+// with "expect valid Delegate"; a function already bridged to another callback type, or a host
+// object of another type, with a type error (both ArgError, so a member wrapper names itself).
 template <class Sig> int checkDelegate(lua_State* L, int idx, std::function<Sig>& out) {
+    using F = std::function<Sig>;
     idx = AbsIndex(L, idx);
     int top = lua_gettop(L);
     int code = 0;
@@ -129,11 +137,11 @@ template <class Sig> int checkDelegate(lua_State* L, int idx, std::function<Sig>
             return 0;
         case LUA_TUSERDATA: {
             Box* b = ToBox(L, idx);
-            if (b && b->cls && b->cls->tag == TypeTag<std::function<Sig>>()) {
-                out = *static_cast<std::function<Sig>*>(b->ptr);
+            if (b && b->cls && b->cls->tag == TypeTag<F>()) {
+                out = *static_cast<F*>(b->ptr);
                 return 0;
             }
-            ThrowDelegateTypeError(L, idx, DelegateName<Sig>(L));
+            throw ArgError(idx, "function", TypeNameAt(L, idx));
         }
         case LUA_TFUNCTION:
             break;
@@ -144,27 +152,26 @@ template <class Sig> int checkDelegate(lua_State* L, int idx, std::function<Sig>
             code = (op && n == 2 && op[0] == '+' && op[1] == '=') ? 1 : 2;
             lua_rawgeti(L, idx, 2);
             if (!lua_isfunction(L, -1)) {
+                std::string got = "table holding " + TypeNameAt(L, -1);
                 lua_settop(L, top);
-                throw Error("expect valid Delegate");
+                throw ArgError(idx, "function", got, "expect valid Delegate");
             }
             fn = lua_gettop(L);
             break;
         }
         default:
-            throw Error("expect valid Delegate");
+            throw ArgError(idx, "function", TypeNameAt(L, idx), "expect valid Delegate");
     }
-    BridgeRecord* rec = FindOrMakeBridge(L, fn);
+    std::shared_ptr<BridgeRecord> rec = FindOrMakeBridge(L, fn);
     lua_settop(L, top);
-    if (rec->slot) {
-        if (rec->slotType != TypeTag<std::function<Sig>>())
-            throw Error("the function is already bridged to another delegate type, not " + DelegateName<Sig>(L));
-    } else {
-        StateData* sd = Data(L);
-        auto made = std::make_shared<std::function<Sig>>(BridgeCall<Sig>{sd->bridges.at(rec->ref)});
-        rec->slot = made;
-        rec->slotType = TypeTag<std::function<Sig>>();
+    if (!rec->slotType) {
+        rec->slotType = TypeTag<F>();
+        rec->shape = LuaTypeName<F>();
+    } else if (rec->slotType != TypeTag<F>()) {
+        throw ArgError(idx, "function", "function",
+                       "function already bridged as " + rec->shape + ", not " + LuaTypeName<F>());
     }
-    out = *static_cast<std::function<Sig>*>(rec->slot.get());
+    out = F(BridgeCall<Sig>{std::move(rec)});
     return code;
 }
 
@@ -176,7 +183,7 @@ template <class R, class... A> struct DelegateOps<R(A...)> {
     static int Call(lua_State* L) {
         int n = Protect(L, "Invoke", [&] {
             F* f = ObjectAt<F>(L, 1);
-            if (!*f) throw Error("Call invalid function.");
+            if (!*f) throw Error("Call invalid function. (the delegate is empty)");
             return ArgPack<A...>::Run(L, 2, [f](auto&&... a) -> decltype(auto) {
                 return (*f)(std::forward<decltype(a)>(a)...);
             });
@@ -199,12 +206,6 @@ template <class Sig> struct Stack<std::function<Sig>> {
     using F = std::function<Sig>;
     using Storage = F;
     static F Get(lua_State* L, int idx) {
-        int t = lua_type(L, idx);
-        if (t != LUA_TNIL && t != LUA_TNONE && t != LUA_TFUNCTION && t != LUA_TTABLE && t != LUA_TUSERDATA) {
-            ArgError e(idx, "function", TypeNameAt(L, idx));
-            e.text = "expect valid Delegate";
-            throw e;
-        }
         F out;
         checkDelegate(L, idx, out);  // a parameter takes the callback; the code is for fields
         return out;
@@ -219,7 +220,7 @@ template <class Sig> struct Stack<std::function<Sig>> {
     static void Push(lua_State* L, const F& f) {
         if (!f) {
             lua_pushnil(L);
-        } else if (const BridgeRecord* rec = BridgeOf(f)) {
+        } else if (const BridgeRecord* rec = BridgeOf(f); rec && rec->state->data == Data(L)) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, rec->ref);  // back to the very function
         } else {
             Box* b = (NewValueBox(L, EnsureDelegateClass<Sig>(L), sizeof(F), alignof(F), nullptr));

@@ -45,7 +45,9 @@ template <class Fn> int ProtectSet(lua_State* L, const std::string& name, Fn&& f
         try {
             return fn();
         } catch (const ArgError& e) {
-            throw ArgError(0, e.expected, e.got);
+            ArgError asValue = e;
+            asValue.index = 0;
+            throw asValue;
         }
     });
 }

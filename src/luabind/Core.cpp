@@ -1,5 +1,7 @@
 #include <cxxabi.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,14 +37,21 @@ std::string_view MetaAlias(std::string_view name) {
 
 void PushRef(lua_State* L, int ref) { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
 
+// getmetatable gives scripts nothing to copy or change (the table on top of the stack).
+void ProtectMetatable(lua_State* L) {
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+}
+
 int NewTableRef(lua_State* L) {
     lua_newtable(L);
     return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 int BoxGc(lua_State* L) {
-    auto* b = static_cast<Box*>(lua_touserdata(L, 1));
-    if (!b) return 0;
+    Box* b = ToBox(L, 1);
+    if (!b) return 0;  // another userdata given our metatable
+    b->marker = nullptr;
     if (b->destroyValue) b->destroyValue(b->ptr);
     b->~Box();
     return 0;
@@ -167,9 +176,7 @@ int TypeOfHelper(lua_State* L) {
 
 }  // namespace
 
-StateData::~StateData() {
-    for (auto& [ref, rec] : bridges) rec->slot.reset();  // the slot's callback holds its record
-}
+StateData::~StateData() = default;
 
 StateData* Data(lua_State* L) {
     lua_pushlightuserdata(L, const_cast<char*>(&kDataKey));
@@ -195,12 +202,9 @@ void RegisterHelpers(lua_State* L) {
 }
 
 Box* ToBox(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
-    if (!lua_getmetatable(L, idx)) return nullptr;
-    lua_rawgeti(L, -1, 1);
-    bool ours = lua_touserdata(L, -1) == &kBoxMarker;
-    lua_pop(L, 2);
-    return ours ? static_cast<Box*>(lua_touserdata(L, idx)) : nullptr;
+    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) < sizeof(Box)) return nullptr;
+    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+    return b->marker == &kBoxMarker ? b : nullptr;
 }
 
 void ThrowDestroyed() {
@@ -222,11 +226,10 @@ std::string DemangledName(const std::type_info& type) {
     return out;
 }
 
-std::string ClassName(lua_State* L, const void* tag, const std::type_info& type) {
+std::string ClassName(lua_State* L, const void* tag, std::string_view fallback) {
     ClassInfo* c = FindClass(L, tag);
-    if (c && c->registered) return c->name;
     if (c && !c->name.empty()) return c->name;
-    return DemangledName(type);
+    return std::string(fallback);
 }
 
 std::string TypeNameAt(lua_State* L, int idx) {
@@ -249,8 +252,7 @@ ClassInfo* NewClassInfo(lua_State* L, const void* tag, std::type_index type, std
     c->setters = NewTableRef(L);
 
     lua_newtable(L);
-    lua_pushlightuserdata(L, const_cast<char*>(&kBoxMarker));
-    lua_rawseti(L, -2, 1);
+    ProtectMetatable(L);
     lua_pushcfunction(L, &BoxGc);
     lua_setfield(L, -2, "__gc");
     PushRef(L, c->methods);
@@ -322,6 +324,7 @@ void PushReference(lua_State* L, void* ptr, void* cacheKey, ClassInfo* cls,
     lua_pop(L, 1);
     auto* b = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
     new (b) Box();
+    b->marker = &kBoxMarker;
     b->ptr = ptr;
     b->cls = cls;
     if (live) {
@@ -340,6 +343,7 @@ void PushReference(lua_State* L, void* ptr, void* cacheKey, ClassInfo* cls,
 Box* NewValueBox(lua_State* L, ClassInfo* cls, size_t size, size_t align, void (*destroy)(void*)) {
     void* mem = lua_newuserdata(L, sizeof(Box) + size + align);
     auto* b = new (mem) Box();
+    b->marker = &kBoxMarker;
     auto addr = reinterpret_cast<uintptr_t>(static_cast<char*>(mem) + sizeof(Box));
     addr = (addr + align - 1) / align * align;
     b->ptr = reinterpret_cast<void*>(addr);
@@ -357,6 +361,7 @@ void MarkRegistered(lua_State* L, ClassInfo* info, std::string_view dottedName) 
     info->staticSetters = NewTableRef(L);
     lua_newtable(L);
     lua_newtable(L);  // its metatable
+    ProtectMetatable(L);
     PushRef(L, info->staticGetters);
     if (info->base && info->base->classTable != LUA_NOREF) PushRef(L, info->base->classTable);
     else lua_pushnil(L);
@@ -550,6 +555,25 @@ void SetupArrayClass(lua_State* L, ClassInfo* info, lua_CFunction index, lua_CFu
     lua_pop(L, 1);
 }
 
+void SetupMapClass(lua_State* L, ClassInfo* info, lua_CFunction index, lua_CFunction newindex, lua_CFunction len,
+                   lua_CFunction toTable, lua_CFunction containsKey) {
+    PushRef(L, info->methods);
+    lua_pushcfunction(L, toTable);
+    lua_setfield(L, -2, "ToTable");
+    lua_pushcfunction(L, containsKey);
+    lua_setfield(L, -2, "ContainsKey");
+    lua_pop(L, 1);
+    PushRef(L, info->metatable);
+    PushRef(L, info->methods);
+    lua_pushcclosure(L, index, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, newindex);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushcfunction(L, len);
+    lua_setfield(L, -2, "__len");
+    lua_pop(L, 1);
+}
+
 int PushArrayError(lua_State* L, const std::exception& e, const char* what) {
     if (auto* a = dynamic_cast<const ArgError*>(&e))
         lua_pushfstring(L, "bad value for %s (%s expected, got %s)", what, a->expected.c_str(), a->got.c_str());
@@ -582,20 +606,58 @@ void PushArgError(lua_State* L, const std::string& name, const ArgError& e) {
 
 bool ForeignException() { return abi::__cxa_current_exception_type() == nullptr; }
 
-BridgeRecord* FindOrMakeBridge(lua_State* L, int idx) {
+// Forgets the function of a bridge: its entry in the lookup (when still its own) and its
+// registry slot. Main thread only.
+void ReleaseBridgeRef(StateHandle& h, int ref) {
+    lua_State* L = h.L;
+    StateData* sd = h.data;
+    if (!L || !sd || !lua_checkstack(L, 3)) return;
+    sd->bridges.erase(ref);
+    PushRef(L, sd->bridgeTable);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, -3);
+    // A function bridged afresh meanwhile has its own entry, which stays.
+    bool own = lua_isnumber(L, -1) && lua_tointeger(L, -1) == ref;
+    lua_pop(L, 1);
+    if (own) {
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    } else {
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+BridgeRecord::~BridgeRecord() {
+    if (!state || !state->L || ref == LUA_NOREF) return;  // the state is closed or closing
+    if (state->OnMainThread()) {
+        ReleaseBridgeRef(*state, ref);
+        return;
+    }
+    std::lock_guard lock(state->pendingMutex);
+    state->pendingBridges.push_back(ref);
+    state->hasPending = true;
+}
+
+std::shared_ptr<BridgeRecord> FindOrMakeBridge(lua_State* L, int idx) {
     idx = AbsIndex(L, idx);
     StateData* sd = Data(L);
+    if (!sd) throw Error("not a luabind state");
+    if (sd->handle->hasPending.load(std::memory_order_relaxed)) ReleasePending(*sd->handle);
     PushRef(L, sd->bridgeTable);
     lua_pushvalue(L, idx);
     lua_rawget(L, -2);
     if (lua_isnumber(L, -1)) {
         int ref = static_cast<int>(lua_tointeger(L, -1));
-        lua_pop(L, 2);
-        if (auto it = sd->bridges.find(ref); it != sd->bridges.end()) return it->second.get();
-        PushRef(L, sd->bridgeTable);
-    } else {
-        lua_pop(L, 1);
+        if (auto it = sd->bridges.find(ref); it != sd->bridges.end())
+            if (auto rec = it->second.lock()) {
+                lua_pop(L, 2);
+                return rec;
+            }
     }
+    lua_pop(L, 1);
     lua_pushvalue(L, idx);
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushvalue(L, idx);
@@ -605,12 +667,35 @@ BridgeRecord* FindOrMakeBridge(lua_State* L, int idx) {
     auto rec = std::make_shared<BridgeRecord>();
     rec->ref = ref;
     rec->state = sd->handle;
+    lua_Debug ar;
+    lua_pushvalue(L, idx);
+    if (lua_getinfo(L, ">S", &ar)) rec->where = std::string(ar.short_src) + ":" + std::to_string(ar.linedefined);
     sd->bridges[ref] = rec;
-    return rec.get();
+    return rec;
 }
 
-void ThrowDelegateTypeError(lua_State* L, int idx, const std::string& wanted) {
-    throw Error("cannot convert " + TypeNameAt(L, idx) + " to " + wanted);
+void ThrowInvalidBridge(const BridgeRecord& rec) {
+    throw Error("Call invalid function. (the Lua function of " + (rec.where.empty() ? "?" : rec.where) +
+                "; its Lua state is closed)");
+}
+
+int PushIndexError(lua_State* L, int keyIdx, size_t length) {
+    std::string key;
+    if (lua_type(L, keyIdx) == LUA_TNUMBER) {
+        double d = lua_tonumber(L, keyIdx);
+        char buf[40];
+        if (std::isnan(d)) std::snprintf(buf, sizeof buf, "nan");
+        else if (d == std::floor(d) && std::fabs(d) < 1e15) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
+        else std::snprintf(buf, sizeof buf, "%.14g", d);
+        key = buf;
+    } else if (const char* s = lua_tostring(L, keyIdx)) {
+        key = s;
+    } else {
+        key = TypeNameAt(L, keyIdx);
+    }
+    std::string msg = "array index " + key + " out of range (length " + std::to_string(length) + ")";
+    lua_pushlstring(L, msg.data(), msg.size());
+    return -1;
 }
 
 }  // namespace luabind

@@ -3,8 +3,10 @@
 // that userdata hold, and the errors a bound member can raise.
 #include <lua.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,24 +25,41 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A Lua argument of the wrong kind; turned into "bad argument #n to 'member' (...)".
-class ArgError : public std::exception {
+// A Lua argument of the wrong kind; turned into "bad argument #n to 'member' (...)" where a
+// member is known. Its own text is the refusal without the member.
+class ArgError : public Error {
 public:
-    ArgError(int index, std::string expected, std::string got)
-        : index(index), expected(std::move(expected)), got(std::move(got)) {}
-    const char* what() const noexcept override { return "bad argument"; }
-    int index;
+    // `text`, when given, is the system's own wording, used in place of "<expected> expected".
+    ArgError(int index, std::string expected, std::string got, std::string text = {})
+        : Error(text.empty() ? expected + " expected, got " + got : text),
+          index(index),
+          expected(std::move(expected)),
+          got(std::move(got)),
+          text(std::move(text)) {}
+    int index;  // 0 for a field or property value
     std::string expected;
     std::string got;
-    // The system's own text for the refusal, used in place of "<expected> expected".
     std::string text;
 };
+
+struct StateData;
+
+// How deep host code and Lua may call each other: past it a call into Lua raises instead of
+// growing the C stack, which has no guard of its own.
+inline constexpr int kMaxNesting = 100;
 
 // Survives the state so that handles and bridged callbacks can tell it is gone.
 struct StateHandle {
     lua_State* L = nullptr;
+    StateData* data = nullptr;
     std::thread::id mainThread;
     int traceback = LUA_NOREF;  // the error handler of every protected call
+    int depth = 0;              // host-to-Lua calls under way
+    // Registry references dropped on other threads, released on the main thread's next call.
+    std::mutex pendingMutex;
+    std::vector<int> pendingRefs;
+    std::vector<int> pendingBridges;
+    std::atomic<bool> hasPending{false};
     bool OnMainThread() const { return std::this_thread::get_id() == mainThread; }
 };
 
@@ -78,7 +97,7 @@ struct StateData {
     std::unordered_map<const void*, std::unique_ptr<ClassInfo>> classes;
     std::unordered_map<std::type_index, ClassInfo*> byType;
     std::vector<std::unique_ptr<HolderBase>> holders;
-    std::unordered_map<int, std::shared_ptr<BridgeRecord>> bridges;
+    std::unordered_map<int, std::weak_ptr<BridgeRecord>> bridges;  // reference number -> record
     int objectCache = LUA_NOREF;    // weak-valued: object address -> userdata
     int bridgeTable = LUA_NOREF;    // function -> bridge reference number
     int traceback = LUA_NOREF;      // the error handler of every protected call
@@ -95,7 +114,10 @@ struct StateData {
 StateData* Data(lua_State* L);
 
 // What a userdata made by this layer holds. Value types live in the same block, after it.
+// The marker, which scripts cannot write, tells a box from any other userdata: class
+// metatables can be copied onto other userdata by the debug library.
 struct Box {
+    const void* marker = nullptr;
     void* ptr = nullptr;                 // the object, as cls's type
     ClassInfo* cls = nullptr;
     engine::Liveness* live = nullptr;    // engine objects only
@@ -127,8 +149,8 @@ inline int AbsIndex(lua_State* L, int idx) {
 ClassInfo* FindClass(lua_State* L, const void* tag);
 ClassInfo* NewClassInfo(lua_State* L, const void* tag, std::type_index type, std::string name);
 std::string DemangledName(const std::type_info& type);
-// The registered name of a type for messages ("Vector3"), or a readable fallback.
-std::string ClassName(lua_State* L, const void* tag, const std::type_info& type);
+// The registered name of a type for messages ("Vector3"), else the fallback.
+std::string ClassName(lua_State* L, const void* tag, std::string_view fallback);
 // The Lua type of the value at idx as messages give it ("number", "no value", "Vector3").
 std::string TypeNameAt(lua_State* L, int idx);
 

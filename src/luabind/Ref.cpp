@@ -1,32 +1,73 @@
 #include "luabind/Ref.h"
 
+#include <string>
+
 #include "engine/Debug.h"
 
 namespace luabind {
+namespace {
+
+const char kBgThread[] = "Can't call lua function in bg thread";
+
+struct Nesting {
+    StateHandle& h;
+    explicit Nesting(StateHandle& handle) : h(handle) { ++h.depth; }
+    ~Nesting() { --h.depth; }
+};
+
+}  // namespace
+
+void ReleaseBridgeRef(StateHandle& h, int ref);
 
 lua_State* EnterLua(const StateHandle* h) {
-    if (!h || !h->L) throw Error("Call invalid function.");
+    if (!h) throw Error("Call invalid function. (the handle holds no Lua value)");
+    if (!h->L) throw Error("Call invalid function. (its Lua state is closed)");
     if (!h->OnMainThread()) {
-        engine::Debug::LogError("Can't call lua function in bg thread");
+        engine::Debug::LogError(kBgThread);
         return nullptr;
     }
     return h->L;
 }
 
-bool ProtectedCall(lua_State* L, int nargs, int nresults) {
-    return ProtectedCall(L, nargs, nresults, Data(L)->traceback);
+void ReleasePending(StateHandle& h) {
+    std::vector<int> refs, bridges;
+    {
+        std::lock_guard lock(h.pendingMutex);
+        refs.swap(h.pendingRefs);
+        bridges.swap(h.pendingBridges);
+        h.hasPending = false;
+    }
+    if (!h.L) return;
+    for (int ref : refs) luaL_unref(h.L, LUA_REGISTRYINDEX, ref);
+    for (int ref : bridges) ReleaseBridgeRef(h, ref);
 }
 
-bool ProtectedCall(lua_State* L, int nargs, int nresults, int tracebackRef) {
-    int fn = lua_gettop(L) - nargs;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, tracebackRef);
-    lua_insert(L, fn);
-    if (lua_pcall(L, nargs, nresults, fn) != 0) {
+bool RunCall(lua_State* L, StateHandle& h, int handler, int nargs, int nresults) {
+    if (h.depth >= kMaxNesting) {
+        lua_settop(L, handler - 1);
+        throw Error("calls between the host and Lua nest too deep (more than " + std::to_string(kMaxNesting) +
+                    " levels)");
+    }
+    if (h.hasPending.load(std::memory_order_relaxed)) ReleasePending(h);
+    int status;
+    {
+        Nesting n(h);
+        status = lua_pcall(L, nargs, nresults, handler);
+    }
+    if (status != 0) {
         const char* msg = lua_tostring(L, -1);
         engine::Debug::LogError(msg ? msg : "(error object is not a string)");
-        lua_settop(L, fn - 1);
+        lua_settop(L, handler - 1);
         return false;
     }
+    return true;
+}
+
+bool ProtectedCall(lua_State* L, StateHandle& h, int nargs, int nresults) {
+    int fn = lua_gettop(L) - nargs;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, h.traceback);
+    lua_insert(L, fn);
+    if (!RunCall(L, h, fn, nargs, nresults)) return false;
     lua_remove(L, fn);
     return true;
 }
@@ -53,13 +94,29 @@ LuaRef::LuaRef(const LuaRef& o) : h_(o.h_) {
 }
 
 LuaRef::~LuaRef() {
-    if (h_ && h_->L && ref_ != LUA_NOREF && ref_ != LUA_REFNIL && h_->OnMainThread())
+    if (!h_ || !h_->L || ref_ == LUA_NOREF || ref_ == LUA_REFNIL) return;
+    if (h_->OnMainThread()) {
         luaL_unref(h_->L, LUA_REGISTRYINDEX, ref_);
+        return;
+    }
+    // Dropped elsewhere: the main thread releases it on its next call into Lua.
+    std::lock_guard lock(h_->pendingMutex);
+    h_->pendingRefs.push_back(ref_);
+    h_->hasPending = true;
+}
+
+lua_State* LuaRef::MainState() const {
+    if (IsNil()) return nullptr;
+    if (!h_->OnMainThread()) {
+        engine::Debug::LogError(kBgThread);
+        return nullptr;
+    }
+    return h_->L;
 }
 
 int LuaRef::Type() const {
-    lua_State* L = GetState();
-    if (IsNil() || !h_->OnMainThread()) return LUA_TNIL;
+    lua_State* L = MainState();
+    if (!L) return LUA_TNIL;
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
     int t = lua_type(L, -1);
     lua_pop(L, 1);
@@ -73,8 +130,8 @@ void LuaRef::Push(lua_State* L) const {
 
 bool LuaRef::operator==(const LuaRef& o) const {
     if (IsNil() || o.IsNil()) return IsNil() && o.IsNil();
-    lua_State* L = GetState();
-    if (L != o.GetState() || !h_->OnMainThread()) return false;
+    lua_State* L = MainState();
+    if (!L || L != o.GetState()) return false;
     Push(L);
     o.Push(L);
     bool eq = lua_rawequal(L, -1, -2) != 0;
@@ -82,13 +139,17 @@ bool LuaRef::operator==(const LuaRef& o) const {
     return eq;
 }
 
-lua_State* LuaFunction::Enter() const {
+lua_State* LuaFunction::Enter(int& base) const {
+    if (ref_ == LUA_NOREF || ref_ == LUA_REFNIL) throw Error("Call invalid function. (the handle holds no Lua value)");
     lua_State* L = EnterLua(h_.get());
     if (!L) return nullptr;
+    base = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, h_->traceback);
     Push(L);
     if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        throw Error("Call invalid function.");
+        std::string kind = luaL_typename(L, -1);
+        lua_settop(L, base);
+        throw Error("Call invalid function. (the handle holds a " + kind + ")");
     }
     return L;
 }
@@ -115,7 +176,7 @@ bool LuaTable::GetField(lua_State* L) {
     }
     lua_pushcfunction(L, &GetThunk);
     lua_insert(L, -3);
-    return ProtectedCall(L, 2, 1);
+    return ProtectedCall(L, *Data(L)->handle, 2, 1);
 }
 
 bool LuaTable::SetField(lua_State* L) {
@@ -129,15 +190,15 @@ bool LuaTable::SetField(lua_State* L) {
     }
     lua_pushcfunction(L, &SetThunk);
     lua_insert(L, -4);
-    return ProtectedCall(L, 3, 0);
+    return ProtectedCall(L, *Data(L)->handle, 3, 0);
 }
 
 bool LuaTable::SetNil(const std::string& key) const { return Set(key, nullptr); }
 
 std::vector<std::pair<LuaRef, LuaRef>> LuaTable::Pairs() const {
     std::vector<std::pair<LuaRef, LuaRef>> out;
-    lua_State* L = GetState();
-    if (!L || !h_->OnMainThread()) return out;
+    lua_State* L = MainState();
+    if (!L) return out;
     Push(L);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
@@ -153,8 +214,8 @@ std::vector<std::pair<LuaRef, LuaRef>> LuaTable::Pairs() const {
 }
 
 size_t LuaTable::Length() const {
-    lua_State* L = GetState();
-    if (!L || !h_->OnMainThread()) return 0;
+    lua_State* L = MainState();
+    if (!L) return 0;
     Push(L);
     size_t n = lua_istable(L, -1) ? lua_objlen(L, -1) : 0;
     lua_pop(L, 1);

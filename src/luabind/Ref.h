@@ -13,12 +13,19 @@
 
 namespace luabind {
 
-// Null and logged when off the main thread or when the state is gone.
+// The state to call into, or null (logged "Can't call lua function in bg thread") off the main
+// thread; throws "Call invalid function. (...)" when there is no state any more.
 lua_State* EnterLua(const StateHandle* h);
-// Calls the function below its nargs arguments with the traceback handler; on error logs and
-// leaves nothing. On success leaves nresults values.
-bool ProtectedCall(lua_State* L, int nargs, int nresults);
-bool ProtectedCall(lua_State* L, int nargs, int nresults, int tracebackRef);
+// With the error handler at `handler` and the function and its nargs arguments above it: calls
+// in protected mode. On error logs the message with its traceback and leaves the stack below the
+// handler; on success leaves the handler and nresults values. Past kMaxNesting nested calls it
+// throws Error instead of calling.
+bool RunCall(lua_State* L, StateHandle& h, int handler, int nargs, int nresults);
+// Calls the function below its nargs arguments the same way, the handler put in for the call;
+// leaves nresults values on success.
+bool ProtectedCall(lua_State* L, StateHandle& h, int nargs, int nresults);
+// Releases the references that were dropped on other threads.
+void ReleasePending(StateHandle& h);
 
 template <class R> std::optional<R> ReadResult(lua_State* L, int idx) {
     using T = std::remove_cvref_t<R>;
@@ -59,7 +66,7 @@ public:
 
     // The value converted to T; none when it is not of that kind.
     template <class T> std::optional<T> As() const {
-        lua_State* L = GetState();
+        lua_State* L = MainState();
         if (!L) return std::nullopt;
         Push(L);
         auto v = ReadResult<T>(L, -1);
@@ -70,24 +77,27 @@ public:
     LuaFunction AsFunction() const;
 
 protected:
+    // The state when this is the main thread; else null, logged as any refused call into Lua.
+    lua_State* MainState() const;
+
     std::shared_ptr<StateHandle> h_;
     int ref_ = LUA_NOREF;
 };
 
-// With the function pushed: pushes each argument as its declared type A and calls; gives
-// whether it ran (R void) or the result converted to R (none on error or another kind).
-template <class R, class... A> auto CallPushed(lua_State* L, int tracebackRef, A&&... args) {
+// With the error handler at base + 1 and the function above it: pushes each argument as its
+// declared type A and calls; gives whether it ran (R void) or the result converted to R (none on
+// error or another kind). The stack is back at base afterwards.
+template <class R, class... A> auto CallAt(lua_State* L, StateHandle& h, int base, A&&... args) {
     constexpr bool kVoid = std::is_void_v<R>;
-    int top = lua_gettop(L) - 1;  // the function is already pushed
     (PushResult<A>(L, std::forward<A>(args)), ...);
-    bool ok = ProtectedCall(L, static_cast<int>(sizeof...(A)), kVoid ? 0 : 1, tracebackRef);
+    bool ok = RunCall(L, h, base + 1, static_cast<int>(sizeof...(A)), kVoid ? 0 : 1);
     if constexpr (kVoid) {
-        lua_settop(L, top);
+        lua_settop(L, base);
         return ok;
     } else {
         std::optional<R> r;
         if (ok) r = ReadResult<R>(L, -1);
-        lua_settop(L, top);
+        lua_settop(L, base);
         return r;
     }
 }
@@ -100,20 +110,23 @@ public:
 
     // Calls with any arguments: true when the call ran without error.
     template <class... A> bool Call(A&&... args) const {
-        lua_State* L = Enter();
+        int base = 0;
+        lua_State* L = Enter(base);
         if (!L) return false;
-        return CallPushed<void, const std::decay_t<A>&...>(L, h_->traceback, args...);
+        return CallAt<void, const std::decay_t<A>&...>(L, *h_, base, args...);
     }
     // Calls and converts the first result; none on error or when it is not an R.
     template <class R, class... A> std::optional<R> Invoke(A&&... args) const {
-        lua_State* L = Enter();
+        int base = 0;
+        lua_State* L = Enter(base);
         if (!L) return std::nullopt;
-        return CallPushed<R, const std::decay_t<A>&...>(L, h_->traceback, args...);
+        return CallAt<R, const std::decay_t<A>&...>(L, *h_, base, args...);
     }
 
 private:
-    // Pushes the function; raises "Call invalid function." when it no longer is one.
-    lua_State* Enter() const;
+    // Pushes the error handler and the function above base; raises "Call invalid function. (...)"
+    // when there is no function to call.
+    lua_State* Enter(int& base) const;
 };
 
 class LuaTable : public LuaRef {
@@ -124,8 +137,8 @@ public:
 
     // t[key] (metamethods honoured, in protected mode); none when absent or not a V.
     template <class V = LuaRef, class K> std::optional<V> Get(K&& key) const {
-        lua_State* L = GetState();
-        if (!L || !h_->OnMainThread()) return std::nullopt;
+        lua_State* L = MainState();
+        if (!L) return std::nullopt;
         Push(L);
         PushResult<K>(L, std::forward<K>(key));
         if (!GetField(L)) return std::nullopt;
@@ -135,8 +148,8 @@ public:
     }
     // t[key] = value; a nil value removes the entry.
     template <class K, class V> bool Set(K&& key, V&& value) const {
-        lua_State* L = GetState();
-        if (!L || !h_->OnMainThread()) return false;
+        lua_State* L = MainState();
+        if (!L) return false;
         Push(L);
         PushResult<K>(L, std::forward<K>(key));
         PushResult<V>(L, std::forward<V>(value));

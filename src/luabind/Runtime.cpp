@@ -59,7 +59,7 @@ void RuntimeServer::Init(ProgressFn progress, CompleteFn complete, int flags) {
         engine::Debug::LogWarning("The Lua runtime is already set up; a second set-up is ignored.");
         return;
     }
-    state_ = std::make_unique<State>();
+    state_ = std::make_unique<State>((flags & kExtraLibraries) != 0);
     lua_State* L = state_->L();
     if (flags & kRemoteDebugger) engine::Debug::LogWarning("The remote Lua debugger is not available on this host.");
 

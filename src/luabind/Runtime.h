@@ -14,7 +14,7 @@ namespace luabind {
 
 enum RuntimeFlags : int {
     kRemoteDebugger = 1,   // not available on this host: logged and ignored
-    kExtraLibraries = 2,   // LuaJIT's bit, ffi and jit are always open
+    kExtraLibraries = 2,   // LuaJIT's ffi and jit modules
     kNativeModules = 4,    // package.preload gets the three native modules
 };
 

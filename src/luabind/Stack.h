@@ -11,15 +11,18 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Reflection.h"
+#include "engine/TypeName.h"
 #include "luabind/Core.h"
 
 namespace luabind {
@@ -38,6 +41,9 @@ template <> struct IsSpecial<LuaRef> : std::true_type {};
 template <> struct IsSpecial<LuaTable> : std::true_type {};
 template <> struct IsSpecial<LuaFunction> : std::true_type {};
 template <class E, class A> struct IsSpecial<std::vector<E, A>> : std::true_type {};
+template <class K, class V, class C, class A> struct IsSpecial<std::map<K, V, C, A>> : std::true_type {};
+template <class K, class V, class H, class E, class A>
+struct IsSpecial<std::unordered_map<K, V, H, E, A>> : std::true_type {};
 template <class T> struct IsSpecial<std::optional<T>> : std::true_type {};
 template <class T> struct IsSpecial<std::shared_ptr<T>> : std::true_type {};
 template <class S> struct IsSpecial<std::function<S>> : std::true_type {};
@@ -47,11 +53,16 @@ template <class T> struct IsSpecial<engine::Handle<T>> : std::true_type {};
 template <class T>
 concept ObjectClass = std::is_class_v<T> && !IsSpecial<std::remove_cv_t<T>>::value;
 
-// Copied into Lua by value (Vector3, records); engine objects, polymorphic and non-copyable
-// classes are always referred to.
+// Hands out shared references to itself (std::enable_shared_from_this), so it must always live
+// in a shared block, never in a copy.
+template <class T>
+concept SharesItself = requires(T& t) { t.shared_from_this(); };
+
+// Copied into Lua by value (Vector3, records); engine objects, polymorphic, non-copyable and
+// self-sharing classes are always referred to.
 template <class T>
 concept ValueClass = ObjectClass<T> && std::is_copy_constructible_v<T> && !std::is_polymorphic_v<T> &&
-                     !std::is_base_of_v<engine::Object, T>;
+                     !std::is_base_of_v<engine::Object, T> && !SharesItself<T>;
 
 // ---- class records ---------------------------------------------------------------------
 
@@ -95,14 +106,17 @@ template <class T> void LinkBases(lua_State* L, ClassInfo* info) {
     }
 }
 
+// How scripts and messages name a type: its Lua kind, or a class's own name.
+template <class T> std::string LuaTypeName();
+
 template <class T> ClassInfo* EnsureClass(lua_State* L) {
     if (ClassInfo* c = FindClass(L, TypeTag<T>())) return c;
-    ClassInfo* c = NewClassInfo(L, TypeTag<T>(), typeid(T), DemangledName(typeid(T)));
+    ClassInfo* c = NewClassInfo(L, TypeTag<T>(), typeid(T), std::string(engine::TypeNameOf<T>()));
     LinkBases<T>(L, c);
     return c;
 }
 
-template <class T> std::string NameOf(lua_State* L) { return ClassName(L, TypeTag<T>(), typeid(T)); }
+template <class T> std::string NameOf(lua_State* L) { return ClassName(L, TypeTag<T>(), LuaTypeName<T>()); }
 
 template <class T> void DestroyValue(void* p) { static_cast<T*>(p)->~T(); }
 
@@ -174,16 +188,16 @@ template <> struct Stack<bool> {
     static void Push(lua_State* L, bool v) { lua_pushboolean(L, v ? 1 : 0); }
 };
 
-// Doubles out of an integer's range saturate instead of being undefined.
+// Doubles beyond the integer type's range saturate to its ends, NaN gives 0, the rest is cut
+// towards zero; nothing is undefined.
 template <class I> I NumberToInt(double d) {
+    using Lim = std::numeric_limits<I>;
     if (std::isnan(d)) return 0;
-    if constexpr (std::is_unsigned_v<I> && sizeof(I) == 8) {
-        if (d >= 18446744073709551616.0) return std::numeric_limits<I>::max();
-        if (d >= 0) return static_cast<I>(d);
-    }
-    if (d >= 9223372036854775808.0) return static_cast<I>(std::numeric_limits<int64_t>::max());
-    if (d < -9223372036854775808.0) return static_cast<I>(std::numeric_limits<int64_t>::min());
-    return static_cast<I>(static_cast<int64_t>(d));
+    // Both ends are exact doubles or round up to the next power of two, so every d strictly
+    // between them converts.
+    if (d <= static_cast<double>(Lim::min())) return Lim::min();
+    if (d >= static_cast<double>(Lim::max())) return Lim::max();
+    return static_cast<I>(d);
 }
 
 template <class T>
@@ -361,9 +375,30 @@ template <class E> struct HostArray {
     std::vector<E> items;
 };
 
+// An array of engine objects holds handles, so an element destroyed meanwhile reads as nil.
+template <class E> struct ArrayItemOf {
+    using type = E;
+};
+template <class T>
+    requires std::is_base_of_v<engine::Object, T>
+struct ArrayItemOf<T*> {
+    using type = engine::Handle<std::remove_cv_t<T>>;
+};
+template <class E> using ArrayItem = typename ArrayItemOf<E>::type;
+
+template <class E> E FromArrayItem(const ArrayItem<E>& item) {
+    if constexpr (std::is_same_v<E, ArrayItem<E>>) {
+        return item;
+    } else {
+        return item.Get();
+    }
+}
+
 void SetupArrayClass(lua_State* L, ClassInfo* info, lua_CFunction index, lua_CFunction newindex,
                      lua_CFunction len, lua_CFunction toTable, lua_CFunction toString);
 int PushArrayError(lua_State* L, const std::exception& e, const char* what);
+// "array index 3 out of range (length 3)", the index as Lua gave it.
+int PushIndexError(lua_State* L, int keyIdx, size_t length);
 
 template <class E> struct ArrayOps {
     static HostArray<E>* Self(lua_State* L) {
@@ -371,15 +406,22 @@ template <class E> struct ArrayOps {
         void* p = b ? CastBox(b, TypeTag<HostArray<E>>()) : nullptr;
         return static_cast<HostArray<E>*>(p);
     }
+    // The element index at 2, or the array's length when it is none (NaN included).
+    static size_t IndexAt(lua_State* L, size_t length) {
+        if (lua_type(L, 2) != LUA_TNUMBER) return length;
+        double d = lua_tonumber(L, 2);
+        return d >= 0 && d < static_cast<double>(length) ? static_cast<size_t>(d) : length;
+    }
     static int Index(lua_State* L) {
         HostArray<E>* a = Self(L);
         if (!a) return luaL_error(L, "array expected");
         if (lua_type(L, 2) == LUA_TNUMBER) {
-            double d = lua_tonumber(L, 2);
-            if (!(d >= 0 && d < static_cast<double>(a->items.size())))
-                return luaL_error(L, "array index %d out of range (length %d)", static_cast<int>(d),
-                                  static_cast<int>(a->items.size()));
-            Stack<E>::Push(L, a->items[static_cast<size_t>(d)]);
+            size_t i = IndexAt(L, a->items.size());
+            if (i == a->items.size()) {
+                PushIndexError(L, 2, a->items.size());
+                return lua_error(L);
+            }
+            Stack<E>::Push(L, a->items[i]);
             return 1;
         }
         const char* k = lua_tostring(L, 2);
@@ -392,12 +434,11 @@ template <class E> struct ArrayOps {
         return 1;
     }
     static int Set(lua_State* L, HostArray<E>* a) {
+        size_t i = IndexAt(L, a->items.size());
+        if (i == a->items.size()) return PushIndexError(L, 2, a->items.size());
         try {
-            double d = lua_tonumber(L, 2);
-            if (lua_type(L, 2) != LUA_TNUMBER || !(d >= 0 && d < static_cast<double>(a->items.size())))
-                throw std::out_of_range("array index out of range");
             auto v = Stack<E>::Get(L, 3);
-            a->items[static_cast<size_t>(d)] = Stack<E>::Ref(v);
+            a->items[i] = Stack<E>::Ref(v);
             return 0;
         } catch (const std::exception& e) {
             return PushArrayError(L, e, "array element");
@@ -411,7 +452,8 @@ template <class E> struct ArrayOps {
     }
     static int Len(lua_State* L) {
         HostArray<E>* a = Self(L);
-        lua_pushnumber(L, a ? static_cast<lua_Number>(a->items.size()) : 0);
+        if (!a) return luaL_error(L, "array expected");
+        lua_pushnumber(L, static_cast<lua_Number>(a->items.size()));
         return 1;
     }
     static int ToTable(lua_State* L) {
@@ -448,15 +490,17 @@ template <class E> ClassInfo* EnsureArrayClass(lua_State* L) {
 
 template <class E, class Alloc> struct Stack<std::vector<E, Alloc>> {
     using V = std::vector<E, Alloc>;
+    using Item = ArrayItem<E>;
     using Storage = V;
     static constexpr bool kBytes = sizeof(E) == 1 && std::is_integral_v<E>;
     static V Get(lua_State* L, int idx) {
         int t = lua_type(L, idx);
         if (t == LUA_TNIL || t == LUA_TNONE) return {};
         if (Box* b = ToBox(L, idx)) {
-            if (void* p = CastBox(b, TypeTag<HostArray<E>>())) {
-                auto& items = static_cast<HostArray<E>*>(p)->items;
-                return V(items.begin(), items.end());
+            if (void* p = CastBox(b, TypeTag<HostArray<Item>>())) {
+                V out;
+                for (const auto& item : static_cast<HostArray<Item>*>(p)->items) out.push_back(FromArrayItem<E>(item));
+                return out;
             }
         }
         if constexpr (kBytes) {
@@ -488,16 +532,174 @@ template <class E, class Alloc> struct Stack<std::vector<E, Alloc>> {
         int t = lua_type(L, idx);
         if (t == LUA_TNIL || t == LUA_TTABLE || (kBytes && t == LUA_TSTRING)) return true;
         Box* b = ToBox(L, idx);
-        return b && CastBox(b, TypeTag<HostArray<E>>());
+        return b && CastBox(b, TypeTag<HostArray<Item>>());
     }
     static V& Ref(V& s) { return s; }
     static void Push(lua_State* L, const V& v) {
-        Box* b = (NewValueBox(L, EnsureArrayClass<E>(L), sizeof(HostArray<E>),
-                                               alignof(HostArray<E>), nullptr));
-        new (b->ptr) HostArray<E>{std::vector<E>(v.begin(), v.end())};
-        b->destroyValue = &DestroyValue<HostArray<E>>;
+        Box* b = NewValueBox(L, EnsureArrayClass<Item>(L), sizeof(HostArray<Item>), alignof(HostArray<Item>), nullptr);
+        new (b->ptr) HostArray<Item>{std::vector<Item>(v.begin(), v.end())};
+        b->destroyValue = &DestroyValue<HostArray<Item>>;
     }
 };
+
+// ---- host tables -----------------------------------------------------------------------
+
+// What Lua sees of a std::map or std::unordered_map: a host table object read by key
+// (`t[key]`, `t.Count`, `t:ContainsKey(key)`, `t:ToTable()`). Like a host array it is a copy:
+// writing to it leaves the host's table alone.
+template <class M> struct HostMap {
+    using K = typename M::key_type;
+    using V = ArrayItem<typename M::mapped_type>;
+    std::map<K, V> items;  // ordered, so ToTable and Count do not depend on hashing
+};
+
+void SetupMapClass(lua_State* L, ClassInfo* info, lua_CFunction index, lua_CFunction newindex, lua_CFunction len,
+                   lua_CFunction toTable, lua_CFunction containsKey);
+
+template <class M> struct MapOps {
+    using H = HostMap<M>;
+    using K = typename H::K;
+    using V = typename H::V;
+    static H* Self(lua_State* L) {
+        Box* b = ToBox(L, 1);
+        void* p = b ? CastBox(b, TypeTag<H>()) : nullptr;
+        return static_cast<H*>(p);
+    }
+    static int Index(lua_State* L) {
+        H* m = Self(L);
+        if (!m) return luaL_error(L, "table object expected");
+        if (Stack<K>::Is(L, 2) && !lua_isnil(L, 2)) {
+            try {
+                auto k = Stack<K>::Get(L, 2);
+                auto it = m->items.find(Stack<K>::Ref(k));
+                if (it != m->items.end()) {
+                    Stack<V>::Push(L, it->second);
+                    return 1;
+                }
+            } catch (const std::exception&) {
+            }
+        }
+        const char* k = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+        if (k && std::strcmp(k, "Count") == 0) {
+            lua_pushnumber(L, static_cast<lua_Number>(m->items.size()));
+            return 1;
+        }
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(1));  // methods, or nil for a key not held
+        return 1;
+    }
+    static int Set(lua_State* L, H* m) {
+        try {
+            auto k = Stack<K>::Get(L, 2);
+            if (lua_isnil(L, 3)) {
+                m->items.erase(Stack<K>::Ref(k));
+                return 0;
+            }
+            auto v = Stack<V>::Get(L, 3);
+            m->items[Stack<K>::Ref(k)] = Stack<V>::Ref(v);
+            return 0;
+        } catch (const std::exception& e) {
+            return PushArrayError(L, e, "table entry");
+        }
+    }
+    static int NewIndex(lua_State* L) {
+        H* m = Self(L);
+        if (!m) return luaL_error(L, "table object expected");
+        if (Set(L, m) < 0) return lua_error(L);
+        return 0;
+    }
+    static int Len(lua_State* L) {
+        H* m = Self(L);
+        if (!m) return luaL_error(L, "table object expected");
+        lua_pushnumber(L, static_cast<lua_Number>(m->items.size()));
+        return 1;
+    }
+    static int ToTable(lua_State* L) {
+        H* m = Self(L);
+        if (!m) return luaL_error(L, "table object expected");
+        lua_createtable(L, 0, static_cast<int>(m->items.size()));
+        for (const auto& [k, v] : m->items) {
+            Stack<K>::Push(L, k);
+            Stack<V>::Push(L, v);
+            lua_rawset(L, -3);
+        }
+        return 1;
+    }
+    static int ContainsKey(lua_State* L) {
+        H* m = Self(L);
+        if (!m) return luaL_error(L, "table object expected");
+        bool found = false;
+        if (Stack<K>::Is(L, 2) && !lua_isnil(L, 2)) {
+            try {
+                auto k = Stack<K>::Get(L, 2);
+                found = m->items.count(Stack<K>::Ref(k)) > 0;
+            } catch (const std::exception&) {
+            }
+        }
+        lua_pushboolean(L, found);
+        return 1;
+    }
+};
+
+template <class M> ClassInfo* EnsureMapClass(lua_State* L) {
+    using H = HostMap<M>;
+    if (ClassInfo* c = FindClass(L, TypeTag<H>())) return c;
+    ClassInfo* c = NewClassInfo(L, TypeTag<H>(), typeid(H), "Dictionary");
+    SetupMapClass(L, c, &MapOps<M>::Index, &MapOps<M>::NewIndex, &MapOps<M>::Len, &MapOps<M>::ToTable,
+                  &MapOps<M>::ContainsKey);
+    return c;
+}
+
+template <class M> struct MapStack {
+    using H = HostMap<M>;
+    using K = typename M::key_type;
+    using E = typename M::mapped_type;
+    using Storage = M;
+    static M Get(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        if (t == LUA_TNIL || t == LUA_TNONE) return {};
+        if (Box* b = ToBox(L, idx)) {
+            if (void* p = CastBox(b, TypeTag<H>())) {
+                M out;
+                for (const auto& [k, v] : static_cast<H*>(p)->items) out.emplace(k, FromArrayItem<E>(v));
+                return out;
+            }
+        }
+        if (t != LUA_TTABLE) Mismatch(L, idx, "table");
+        M out;
+        int abs = AbsIndex(L, idx);
+        lua_pushnil(L);
+        while (lua_next(L, abs)) {
+            try {
+                auto k = Stack<K>::Get(L, -2);
+                auto v = Stack<E>::Get(L, -1);
+                out.emplace(Stack<K>::Ref(k), Stack<E>::Ref(v));
+            } catch (const ArgError& e) {
+                lua_pop(L, 2);
+                throw ArgError(idx, "table of " + e.expected, "table holding " + e.got);
+            }
+            lua_pop(L, 1);
+        }
+        return out;
+    }
+    static bool Is(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        if (t == LUA_TNIL || t == LUA_TTABLE) return true;
+        Box* b = ToBox(L, idx);
+        return b && CastBox(b, TypeTag<H>());
+    }
+    static M& Ref(M& s) { return s; }
+    static void Push(lua_State* L, const M& m) {
+        Box* b = NewValueBox(L, EnsureMapClass<M>(L), sizeof(H), alignof(H), nullptr);
+        auto* h = new (b->ptr) H();
+        b->destroyValue = &DestroyValue<H>;
+        for (const auto& [k, v] : m) h->items.emplace(k, typename H::V(v));
+    }
+};
+
+template <class K, class V, class C, class A> struct Stack<std::map<K, V, C, A>> : MapStack<std::map<K, V, C, A>> {};
+template <class K, class V, class H, class E, class A>
+struct Stack<std::unordered_map<K, V, H, E, A>> : MapStack<std::unordered_map<K, V, H, E, A>> {};
 
 // Pushes any host value by the rules above (a reference to a non-const class object goes as
 // that object, everything else by value).
@@ -506,8 +708,11 @@ template <class R> void PushResult(lua_State* L, R&& r) {
     if constexpr (std::is_lvalue_reference_v<R> && !std::is_const_v<std::remove_reference_t<R>> &&
                   ObjectClass<T>) {
         PushObject(L, &r);
-    } else if constexpr (ObjectClass<T> && !ValueClass<T>) {
+    } else if constexpr (ObjectClass<T> && !ValueClass<T> && std::is_reference_v<R>) {
         PushObject(L, &r);
+    } else if constexpr (ObjectClass<T> && !ValueClass<T>) {
+        // A temporary that cannot be copied into Lua: it lives on in a shared block.
+        Stack<std::shared_ptr<T>>::Push(L, std::make_shared<T>(std::forward<R>(r)));
     } else if constexpr (std::is_array_v<T>) {
         static_assert(std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>, "only text arrays");
         Stack<const char*>::Push(L, r);
@@ -519,5 +724,52 @@ template <class R> void PushResult(lua_State* L, R&& r) {
 }
 
 template <class T> void Push(lua_State* L, T&& v) { PushResult<T>(L, std::forward<T>(v)); }
+
+template <class T> struct LuaTypeNameOf {
+    static std::string Get() {
+        using U = std::remove_cvref_t<T>;
+        if constexpr (std::is_same_v<U, bool>) {
+            return "boolean";
+        } else if constexpr (std::is_arithmetic_v<U> || std::is_enum_v<U>) {
+            return "number";
+        } else if constexpr (std::is_same_v<U, std::string> || std::is_same_v<U, std::string_view> ||
+                             std::is_same_v<U, const char*> || std::is_same_v<U, char*>) {
+            return "string";
+        } else if constexpr (std::is_same_v<U, LuaTable>) {
+            return "table";
+        } else if constexpr (std::is_same_v<U, LuaFunction>) {
+            return "function";
+        } else if constexpr (std::is_same_v<U, LuaRef>) {
+            return "value";
+        } else if constexpr (std::is_pointer_v<U>) {
+            return LuaTypeNameOf<std::remove_pointer_t<U>>::Get();
+        } else if constexpr (std::is_class_v<U>) {
+            return std::string(engine::TypeNameOf<U>());
+        } else {
+            return "value";
+        }
+    }
+};
+template <class T> struct LuaTypeNameOf<std::optional<T>> : LuaTypeNameOf<T> {};
+template <class T> struct LuaTypeNameOf<std::shared_ptr<T>> : LuaTypeNameOf<T> {};
+template <class T> struct LuaTypeNameOf<engine::Handle<T>> : LuaTypeNameOf<T> {};
+template <class K, class V, class C, class A> struct LuaTypeNameOf<std::map<K, V, C, A>> {
+    static std::string Get() { return "table"; }
+};
+template <class K, class V, class H, class E, class A> struct LuaTypeNameOf<std::unordered_map<K, V, H, E, A>> {
+    static std::string Get() { return "table"; }
+};
+template <class E, class A> struct LuaTypeNameOf<std::vector<E, A>> {
+    static std::string Get() { return sizeof(E) == 1 && std::is_integral_v<E> ? "byte array" : "array"; }
+};
+template <class R, class... A> struct LuaTypeNameOf<std::function<R(A...)>> {
+    static std::string Get() {
+        std::string params;
+        ((params += (params.empty() ? "" : ", ") + LuaTypeNameOf<A>::Get()), ...);
+        return "function(" + params + ")";
+    }
+};
+
+template <class T> std::string LuaTypeName() { return LuaTypeNameOf<T>::Get(); }
 
 }  // namespace luabind

@@ -51,8 +51,49 @@ int HostDoFile(lua_State* L) {
     int r = LoadChunk(L, name);
     if (r == 0) return luaL_error(L, "Can't find %s", name);
     if (r < 0) return lua_error(L);
-    lua_call(L, 0, LUA_MULTRET);
+    // The chunk runs nested in this C function, so it counts as a call from the host.
+    StateData* sd = Data(L);
+    StateHandle* h = sd ? sd->handle.get() : nullptr;
+    if (h && h->depth >= kMaxNesting)
+        return luaL_error(L, "calls between the host and Lua nest too deep (more than %d levels)", kMaxNesting);
+    if (h) ++h->depth;
+    int status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (h) --h->depth;
+    if (status != 0) return lua_error(L);
     return lua_gettop(L) - base;
+}
+
+// The standard libraries, with LuaJIT's ffi and jit modules only when asked for. The compiler
+// itself is switched on by opening jit, so jit is opened and then taken away again.
+void OpenLibraries(lua_State* L, bool extra) {
+    const luaL_Reg libs[] = {{"", luaopen_base},           {LUA_LOADLIBNAME, luaopen_package},
+                             {LUA_TABLIBNAME, luaopen_table}, {LUA_IOLIBNAME, luaopen_io},
+                             {LUA_OSLIBNAME, luaopen_os},     {LUA_STRLIBNAME, luaopen_string},
+                             {LUA_MATHLIBNAME, luaopen_math}, {LUA_DBLIBNAME, luaopen_debug},
+                             {LUA_BITLIBNAME, luaopen_bit},   {LUA_JITLIBNAME, luaopen_jit}};
+    for (const auto& lib : libs) {
+        lua_pushcfunction(L, lib.func);
+        lua_pushstring(L, lib.name);
+        lua_call(L, 1, 0);
+    }
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    if (extra) {
+        lua_pushcfunction(L, luaopen_ffi);
+        lua_setfield(L, -2, LUA_FFILIBNAME);
+    } else {
+        for (const char* sub : {"jit.util", "jit.profile"}) {
+            lua_pushnil(L);
+            lua_setfield(L, -2, sub);
+        }
+        lua_getfield(L, -2, "loaded");
+        lua_pushnil(L);
+        lua_setfield(L, -2, LUA_JITLIBNAME);
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        lua_setglobal(L, LUA_JITLIBNAME);
+    }
+    lua_pop(L, 2);
 }
 
 int HostLoadFile(lua_State* L) {
@@ -116,16 +157,17 @@ int LoadChunk(lua_State* L, const char* name) {
     return 1;
 }
 
-State::State() {
+State::State(bool extraLibraries) {
     L_ = luaL_newstate();
     if (!L_) throw Error("cannot create a Lua state");
-    luaL_openlibs(L_);
+    OpenLibraries(L_, extraLibraries);
     handle_ = std::make_shared<StateHandle>();
     handle_->L = L_;
     handle_->mainThread = std::this_thread::get_id();
     data_ = std::make_unique<StateData>();
     data_->L = L_;
     data_->handle = handle_;
+    handle_->data = data_.get();
     AttachData(L_, data_.get());
 
     lua_newtable(L_);
@@ -146,6 +188,7 @@ State::State() {
 
 State::~State() {
     handle_->L = nullptr;  // handles released while the state closes leave it alone
+    handle_->data = nullptr;
     lua_close(L_);
 }
 
@@ -158,7 +201,7 @@ bool State::DoString(std::string_view code, const std::string& chunkName) {
         lua_settop(L, top);
         return false;
     }
-    bool ok = ProtectedCall(L, 0, 0);
+    bool ok = ProtectedCall(L, *handle_, 0, 0);
     lua_settop(L, top);
     return ok;
 }
@@ -180,16 +223,16 @@ LuaRef State::Start(const std::string& name) {
         lua_settop(L, top);
         throw Error(msg);
     }
-    ProtectedCall(L, 0, 0);
+    ProtectedCall(L, *handle_, 0, 0);
     lua_getglobal(L, "main");
     LuaRef result;
-    if (lua_isfunction(L, -1) && ProtectedCall(L, 0, 1)) result = LuaRef(L, -1);
+    if (lua_isfunction(L, -1) && ProtectedCall(L, *handle_, 0, 1)) result = LuaRef(L, -1);
     lua_settop(L, top);
     return result;
 }
 
 LuaRef State::GetGlobal(const std::string& name) const {
-    if (!OnMainThread()) return {};
+    if (!EnterLua(handle_.get())) return {};
     lua_getglobal(L_, name.c_str());
     LuaRef r(L_, -1);
     lua_pop(L_, 1);
@@ -197,7 +240,7 @@ LuaRef State::GetGlobal(const std::string& name) const {
 }
 
 LuaTable State::Globals() const {
-    if (!OnMainThread()) return {};
+    if (!EnterLua(handle_.get())) return {};
     lua_pushvalue(L_, LUA_GLOBALSINDEX);
     LuaTable t(L_, -1);
     lua_pop(L_, 1);
@@ -205,7 +248,7 @@ LuaTable State::Globals() const {
 }
 
 void State::FullGC() {
-    if (OnMainThread()) lua_gc(L_, LUA_GCCOLLECT, 0);
+    if (EnterLua(handle_.get())) lua_gc(L_, LUA_GCCOLLECT, 0);
 }
 
 }  // namespace luabind

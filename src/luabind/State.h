@@ -23,9 +23,10 @@ std::optional<std::string> LoadChunkBytes(const std::string& name);
 
 class State {
 public:
-    // Creates the state with the standard libraries, the loader and the layer's helpers, and
-    // takes the calling thread as the only one allowed into Lua.
-    State();
+    // Creates the state with the standard libraries (LuaJIT's ffi and jit modules too with
+    // extraLibraries), the loader and the layer's helpers, and takes the calling thread as the
+    // only one allowed into Lua.
+    explicit State(bool extraLibraries = false);
     ~State();
     State(const State&) = delete;
     State& operator=(const State&) = delete;
@@ -45,7 +46,7 @@ public:
 
     LuaRef GetGlobal(const std::string& name) const;
     template <class V> void SetGlobal(const std::string& name, V&& value) {
-        if (!OnMainThread()) return;
+        if (!EnterLua(handle_.get())) return;
         PushResult<V>(L_, std::forward<V>(value));
         lua_setglobal(L_, name.c_str());
     }

@@ -175,7 +175,8 @@ TEST(CallbacksAfterClose, RaiseInvalidFunction) {
         f();
         ADD_FAILURE();
     } catch (const luabind::Error& e) {
-        EXPECT_STREQ(e.what(), "Call invalid function.");
+        // The Part's text, then the culprit: where the function came from and why it is gone.
+        EXPECT_STREQ(e.what(), "Call invalid function. (the Lua function of test:1; its Lua state is closed)");
     }
 }
 

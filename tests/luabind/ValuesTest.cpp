@@ -19,7 +19,7 @@ TEST_F(Values, EveryKindRoundTrips) {
         "assert(Echo.Bool(true) == true and Echo.Bool(false) == false)",
         "assert(Echo.Int(-7) == -7 and Echo.Int(2.9) == 2)",
         "assert(Echo.I64(-2^40) == -2^40)",
-        "assert(Echo.U8(255) == 255 and Echo.U8(256) == 0)",
+        "assert(Echo.U8(255) == 255 and Echo.U8(256) == 255)",
         "assert(Echo.Float(0.5) == 0.5 and Echo.Double(1/3) == 1/3)",
         "assert(Echo.String('a\\0b') == 'a\\0b' and Echo.String(nil) == '')",
         "assert(Echo.CStr('x') == 'x' and Echo.CStr(nil) == nil)",
