@@ -146,6 +146,7 @@ public:
             bundleName = name;
             return found;
         });
+        v.Property("manifest", &AssetBundleGroup::manifest, nullptr);
         v.Property("manifestLoader", &AssetBundleGroup::manifestLoader, nullptr);
         v.Property("manifestName", &AssetBundleGroup::manifestName, nullptr);
         v.Property("loadedBundleNames", &AssetBundleGroup::loadedBundleNames, nullptr);

@@ -35,6 +35,8 @@ public:
 
     template <class V> static void Describe(V& v) {
         v.template Constructor<>();
+        v.StaticField("packs", &AssetBundlePack::packs);
+        v.StaticField("bundleReqs", &AssetBundlePack::bundleReqs);
         v.StaticMethod("Get", &AssetBundlePack::Get);
         v.Method("AddTargetBundle", &AssetBundlePack::AddTargetBundle);
         v.Property("shouldDownload", &AssetBundlePack::shouldDownload, nullptr);

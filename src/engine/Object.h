@@ -46,6 +46,7 @@ public:
         v.Property("name", &Object::GetName, &Object::SetNameFromScript);
         v.Method("GetInstanceID", &Object::GetInstanceID);
         v.StaticMethod("Destroy", &Object::Destroy);
+        v.StaticMethod("Destroy", +[](Object* obj) { Destroy(obj); });  // the delay is optional
         v.StaticMethod("DestroyImmediate", &Object::DestroyImmediate);
         v.StaticMethod("DontDestroyOnLoad", &Object::DontDestroyOnLoad);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -21,7 +22,17 @@ float FromByte(uint8_t b) { return b / 255.0f; }
 
 }  // namespace
 
-Texture2D::Texture2D(int width, int height) : image_(std::max(width, 0), std::max(height, 0)) {
+namespace {
+// The engine's texture limit, the one the screen and decoded images keep to.
+int Side(int v, int width, int height) {
+    if (width > Png::kMaxSide || height > Png::kMaxSide)
+        throw std::invalid_argument(fmt::format("Texture2D size {}x{} is beyond the texture limit of {} on a side",
+                                                width, height, Png::kMaxSide));
+    return std::max(v, 0);
+}
+}  // namespace
+
+Texture2D::Texture2D(int width, int height) : image_(Side(width, width, height), Side(height, width, height)) {
     if (image_.width == 0 || image_.height == 0) image_ = Image(0, 0);
 }
 

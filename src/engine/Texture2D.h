@@ -15,7 +15,8 @@ namespace engine {
 
 class Texture2D final : public Texture {
 public:
-    // Transparent black; a negative size counts as 0.
+    // Transparent black; a negative size counts as 0. A side beyond Png::kMaxSide throws
+    // std::invalid_argument.
     Texture2D(int width, int height);
 
     // Decodes PNG bytes. Bad bytes give nullptr and the reason.

@@ -3,8 +3,8 @@
 namespace luahost {
 
 engine::MonoBehaviour* MonoBehaviourAttacher::FindBehaviourByName(const std::string& name) const {
-    for (auto* b : behaviourList)
-        if (engine::Object::Alive(b) && b->gameObject()->GetName() == name) return b;
+    for (const auto& h : behaviourList)
+        if (auto* b = h.Get(); b && b->gameObject()->GetName() == name) return b;
     return nullptr;
 }
 

@@ -26,17 +26,19 @@ public:
     }
 };
 
-class MonoBehaviourAttacher : public Attacher<engine::MonoBehaviour*> {
+// Scene objects are held by handle: an element destroyed meanwhile reads as nil, never as a
+// dangling pointer.
+class MonoBehaviourAttacher : public Attacher<engine::Handle<engine::MonoBehaviour>> {
 public:
     void AddBehaviour(engine::MonoBehaviour* behaviour) { behaviourList.push_back(behaviour); }
     void RemoveBehaviour(engine::MonoBehaviour* behaviour) {
-        auto it = std::find(behaviourList.begin(), behaviourList.end(), behaviour);
+        auto it = std::find_if(behaviourList.begin(), behaviourList.end(),
+                               [behaviour](const auto& h) { return h.Get() == behaviour; });
         if (it != behaviourList.end()) behaviourList.erase(it);
     }
     void RemoveAll() { behaviourList.clear(); }
     // The first live element whose object has exactly this name.
     engine::MonoBehaviour* FindBehaviourByName(const std::string& name) const;
-
 
     template <class V> static void Describe(V& v) {
         Attacher::Describe(v);
@@ -55,7 +57,7 @@ class TextureAttacher : public Attacher<std::shared_ptr<engine::Texture2D>> {
 public:
 };
 
-class TransformAttacher : public Attacher<engine::Transform*> {
+class TransformAttacher : public Attacher<engine::Handle<engine::Transform>> {
 public:
 };
 

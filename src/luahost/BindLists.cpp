@@ -37,8 +37,9 @@ const std::vector<std::string>& EngineOrder() {
         "RaycastHit", "Rect", "Screen", "Sprite", "SpriteRenderer", "Texture", "Texture2D", "Time",
         "Transform", "Vector2", "Vector3", "Vector4", "Physics", "Camera", "AsyncOperation",
         "AnimationCurve",
-        // Beyond the engine list: the host's quit and console, which the game's scripts use.
-        "Application", "Debug"};
+        // Beyond the engine list: the host's quit and console, which the game's scripts use, and
+        // the names of the asset kinds that bundle loaders are asked for.
+        "Application", "Debug", "AssetType"};
     return order;
 }
 

@@ -2,6 +2,7 @@
 // so its registration lives here.
 #include "engine/AnimationCurve.h"
 #include "engine/Application.h"
+#include "engine/AssetBundle.h"
 #include "engine/AsyncOperation.h"
 #include "engine/BundleCache.h"
 #include "engine/AudioSource.h"
@@ -45,6 +46,16 @@ template <> struct engine::Reflect<engine::KeyCode> {
         v.Value("RightArrow", K::RightArrow);
         v.Value("LeftArrow", K::LeftArrow);
         v.Value("Mouse0", K::Mouse0);
+    }
+};
+
+// The kinds a bundle asset is asked for by, under the engine's own names for them.
+template <> struct engine::Reflect<engine::AssetType> {
+    template <class V> static void Describe(V& v) {
+        using A = engine::AssetType;
+        for (A type : {A::Any, A::TextAsset, A::GameObject, A::Scene, A::AudioClip, A::Texture2D,
+                       A::AssetBundleManifest})
+            v.Value(engine::AssetTypeName(type), type);
     }
 };
 
@@ -111,6 +122,7 @@ std::vector<luabind::BindEntry> EngineBindings() {
         // Beyond the engine list too: the sound source that AudioManager.Play hands to scripts,
         // which set its volume and pitch.
         Bind<engine::AudioSource>(),
+        Bind<engine::AssetType>(),
     };
 }
 

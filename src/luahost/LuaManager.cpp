@@ -48,6 +48,23 @@ std::string Stem(const std::string& name) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// A plug-in's entry in the Lua table `plugins`: under its key, else under whatever spelling of
+// it Lua wrote, since the one name rule holds for the table's keys too.
+struct PluginEntry {
+    std::string key;  // as the table holds it
+    luabind::LuaRef value;
+};
+std::optional<PluginEntry> FindPluginEntry(const luabind::LuaTable& plugins, const std::string& pluginName) {
+    if (plugins.IsNil()) return std::nullopt;
+    std::string want = PluginKey(pluginName);
+    if (auto e = plugins.Get<luabind::LuaRef>(want); e && !e->IsNil()) return PluginEntry{want, *e};
+    for (const auto& [k, v] : plugins.Pairs()) {
+        if (k.Type() != LUA_TSTRING || v.IsNil()) continue;
+        if (auto name = k.As<std::string>(); name && PluginKey(*name) == want) return PluginEntry{*name, v};
+    }
+    return std::nullopt;
+}
+
 // The first LuaManager in the loaded scenes and the objects that survive scene loads.
 LuaManager* FindExisting() {
     auto* eng = engine::Engine::Current();
@@ -270,21 +287,17 @@ void LuaManager::LaunchPlugin(const std::string& pluginName) {
 }
 
 bool LuaManager::IsPluginLoaded(const std::string& pluginName) const {
-    if (_pluginsTable.IsNil()) return false;
-    auto entry = _pluginsTable.Get<luabind::LuaRef>(PluginKey(pluginName));
-    return entry && !entry->IsNil();
+    return FindPluginEntry(_pluginsTable, pluginName).has_value();
 }
 
 void LuaManager::Unload(const std::string& pluginName) {
     LuaManager* m = Instance();
-    if (m->_pluginsTable.IsNil()) return;
-    std::string key = PluginKey(pluginName);
-    auto entry = m->_pluginsTable.Get<luabind::LuaRef>(key);
-    if (!entry || !entry->IsTable()) return;
-    luabind::LuaTable plugin = entry->AsTable();
+    auto entry = FindPluginEntry(m->_pluginsTable, pluginName);
+    if (!entry || !entry->value.IsTable()) return;
+    luabind::LuaTable plugin = entry->value.AsTable();
     auto unload = plugin.Get<luabind::LuaRef>("__unload");
     if (unload && unload->IsFunction()) unload->AsFunction().Call();
-    m->_pluginsTable.SetNil(key);
+    m->_pluginsTable.SetNil(entry->key);
 }
 
 void LuaManager::UnloadAll() {
@@ -337,8 +350,7 @@ luabind::LuaRef LuaManager::FindLuaVar(const std::string& pluginName, const std:
     luabind::LuaTable plugins;
     if (m->_svr && m->_svr->GetState()) plugins = m->_svr->GetState()->GetGlobal("plugins").AsTable();
     luabind::LuaRef entry;
-    if (!plugins.IsNil())
-        if (auto e = plugins.Get<luabind::LuaRef>(PluginKey(pluginName))) entry = *e;
+    if (auto e = FindPluginEntry(plugins, pluginName)) entry = e->value;
     if (!entry.IsTable()) {
         Debug::LogError("Can not find plugin named : " + pluginName);
         return {};

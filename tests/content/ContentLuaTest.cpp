@@ -99,5 +99,56 @@ TEST_F(ContentLuaTest, LoadedAssetsReachLuaAsTheObjectsTheyHold) {
     EXPECT_EQ(Eval("loader:LoadAsset('no_such_asset', kAny)"), "nil");
 }
 
+TEST_F(ContentLuaTest, LoadersMadeFromLuaLoadAndTakeTheirHashAsText) {
+    lua.SetGlobal("url", Remote("guild"));
+    lua.SetGlobal("hash", HashOf("guild").ToString());
+    ASSERT_TRUE(lua.DoString(R"(
+        byVersion = AssetBundleLoader.New('guild', 1, {url})
+        req = byVersion:LoadAsync()
+        byHash = AssetBundleLoader.New('guild', hash, {url})
+        none = AssetBundleLoader.New('guild', 1, {})
+        empty = none:LoadAsync()
+    )"));
+    auto r = lua.GetGlobal("req").As<std::shared_ptr<Request>>();
+    ASSERT_TRUE(r && *r);
+    ASSERT_TRUE(Wait(*r));
+    EXPECT_TRUE((*r)->success) << (*r)->userValue;
+    auto empty = lua.GetGlobal("empty").As<std::shared_ptr<Request>>();
+    ASSERT_TRUE(empty && *empty);
+    ASSERT_TRUE(Wait(*empty));
+    EXPECT_FALSE((*empty)->success);
+    auto byHash = lua.GetGlobal("byHash").As<std::shared_ptr<content::AssetBundleLoader>>();
+    ASSERT_TRUE(byHash && *byHash);
+    EXPECT_TRUE((*byHash)->isHashMode());
+    EXPECT_EQ((*byHash)->hash(), HashOf("guild"));
+    auto h = lua.GetGlobal("byHash").As<std::shared_ptr<content::AssetBundleLoader>>();
+    ASSERT_TRUE(Wait((*h)->LoadAsync()));
+    EXPECT_TRUE((*h)->isLoaded());
+    EXPECT_NE(Eval("select(2, pcall(AssetBundleLoader.New, 'guild', 'not a hash', {}))").find("32 hex digits"),
+              std::string::npos);
+}
+
+TEST_F(ContentLuaTest, GroupManifestAndPackTablesReachLua) {
+    auto* g = content::AssetBundleGroup::CreateManager("Bundles", std::vector<std::string>{Remote("Bundles")});
+    lua.SetGlobal("g", g);
+    EXPECT_EQ(Eval("g.manifest"), "nil");
+    auto r = g->LoadManifest(std::vector<std::string>{"sd"}, -1);
+    ASSERT_TRUE(Wait(r));
+    EXPECT_EQ(Eval("g.manifest ~= nil"), "true");
+    for (auto& l : g->GetAllBundleLoaders()) l->UpdateUrl(std::vector<std::string>{Remote(l->name())});
+    ASSERT_TRUE(lua.DoString(R"(
+        pack = AssetBundlePack.Get('extra')
+        pack:AddTargetBundle('guild')
+        pack:Download()
+    )"));
+    EXPECT_EQ(Eval("AssetBundlePack.packs.extra == pack"), "true");
+    EXPECT_EQ(Eval("AssetBundlePack.packs.Count"), "1");
+    EXPECT_EQ(Eval("AssetBundlePack.packs.missing"), "nil");
+    EXPECT_EQ(Eval("luabind.typeof(AssetBundlePack.bundleReqs.guild)"), "AssetBundleGroup.Request");
+    EXPECT_EQ(Eval("AssetBundlePack.bundleReqs:ToTable().guild == AssetBundlePack.bundleReqs.guild"), "true");
+    ASSERT_TRUE(Wait(content::AssetBundlePack::bundleReqs.at("guild")));
+    EXPECT_EQ(Eval("AssetBundlePack.bundleReqs.guild.success"), "true");
+}
+
 }  // namespace
 }  // namespace contenttest

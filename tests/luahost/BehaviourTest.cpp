@@ -1,6 +1,7 @@
 // Lua-bound components, waits and callbacks on a launched host.
 #include "LuaHostFixture.h"
 #include "engine/Engine.h"
+#include "luahost/Attachers.h"
 #include "luahost/LuaDelegation.h"
 #include "luahost/LuaMonoBehaviour.h"
 #include "luahost/LuaScript.h"
@@ -115,6 +116,44 @@ TEST_F(LuaHostTest, AttachersHoldTheirListsForLua) {
     EXPECT_EQ(Eval("mb.behaviourArray[2] == ca"), "true");
     ASSERT_TRUE(Lua().DoString("mb:RemoveAll()"));
     EXPECT_EQ(Eval("mb.behaviourArray.Length"), "0");
+}
+
+TEST_F(LuaHostTest, AttachersReadADestroyedElementAsNil) {
+    Launch({"game"});
+    auto* a = engine::GameObject::Create("a");
+    auto* b = engine::GameObject::Create("b");
+    luabind::LuaTable globals = Lua().Globals();
+    globals.Set("a", a);
+    globals.Set("b", b);
+    ASSERT_TRUE(Lua().DoString(R"(
+        local host = GameObject.Find("Launcher")
+        mb = host:AddComponent("MonoBehaviourAttacher")
+        mb:AddBehaviour(a:AddComponent("LuaCoroutine"))
+        mb:AddBehaviour(b:AddComponent("LuaCoroutine"))
+        ta = host:AddComponent("TransformAttacher")
+        ta.behaviourList = {a.transform, b.transform}
+        kept = mb.behaviourArray
+    )"));
+    engine::Object::DestroyImmediate(a);
+    struct Case {
+        std::string expr, value;
+    } cases[] = {
+        {"mb.behaviourList[0]", "nil"},
+        {"mb.behaviourArray[0]", "nil"},
+        {"kept[0]", "nil"},  // an array taken before the destroy
+        {"mb.behaviourArray[1] == b:GetComponent('LuaCoroutine')", "true"},
+        {"mb.behaviourArray.Length", "2"},
+        {"mb.behaviourArray:ToTable()[1]", "nil"},
+        {"mb.behaviourArray:ToTable()[2] ~= nil", "true"},
+        {"mb:FindBehaviourByName('a')", "nil"},
+        {"mb:FindBehaviourByName('b') == mb.behaviourArray[1]", "true"},
+        {"ta.behaviourList[0]", "nil"},
+        {"ta.behaviourArray[1] == b.transform", "true"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Eval(c.expr), c.value) << c.expr;
+    auto* mb = engine::GameObject::Find("Launcher")->GetComponent<luahost::MonoBehaviourAttacher>();
+    ASSERT_NE(mb, nullptr);
+    EXPECT_EQ(mb->FindBehaviourByName("a"), nullptr);
 }
 
 TEST_F(LuaHostTest, LuaFunctionsBecomeTypedCallbacksOnce) {

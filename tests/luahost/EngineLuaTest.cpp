@@ -66,5 +66,34 @@ TEST_F(EngineLuaTest, MaterialsCurvesAndCameras) {
     EXPECT_FALSE(Lua().DoString("Physics.Raycast('ray')"));
 }
 
+TEST_F(EngineLuaTest, DestroyTakesAnOptionalDelay) {
+    Launch({"game"});
+    ASSERT_TRUE(Lua().DoString("Object.Destroy(GameObject.New('gone')) Object.Destroy(GameObject.New('later'), 0.5)"));
+    Frame();
+    EXPECT_EQ(engine::GameObject::Find("gone"), nullptr);
+    EXPECT_NE(engine::GameObject::Find("later"), nullptr);
+    Frame(0.3);
+    Frame(0.3);
+    EXPECT_EQ(engine::GameObject::Find("later"), nullptr);
+}
+
+TEST_F(EngineLuaTest, TexturesBeyondTheEngineLimitAreRefused) {
+    Launch({"game"});
+    for (const char* size : {"2147483647, 1", "1, 16385", "-5, 16385"})
+        EXPECT_NE(Eval(std::string("select(2, pcall(Texture2D.New, ") + size + "))").find("16384"), std::string::npos)
+            << size;
+    EXPECT_EQ(Eval("Texture2D.New(16384, 1).width"), "16384");
+    EXPECT_EQ(Eval("Texture2D.New(-1, 2).width"), "0");  // a negative size still counts as 0
+}
+
+TEST_F(EngineLuaTest, AssetTypesHaveTheirEngineNames) {
+    Launch({"game"});
+    EXPECT_EQ(Eval("AssetType.Object == 0 and AssetType.TextAsset == 1 and AssetType.GameObject == 2"), "true");
+    EXPECT_EQ(Eval("AssetType.AudioClip ~= nil and AssetType.Texture2D ~= nil and AssetType.Scene ~= nil"), "true");
+    EXPECT_EQ(Eval("luabind.typeof(LuaManager.bundleManager:GetBundleLoader('game'):LoadAsset("
+                   "'Assets/LuaPlugins/game/main.lua.txt', AssetType.TextAsset))"),
+              "TextAsset");
+}
+
 }  // namespace
 }  // namespace luahosttest

@@ -89,6 +89,44 @@ TEST_F(LuaHostTest, UnloadAndRelaunchFollowThePluginTable) {
     EXPECT_FALSE(LuaManager::Instance()->IsPluginLoaded("game"));
 }
 
+TEST_F(LuaHostTest, PluginEntriesWrittenInAnyCaseFollowTheOneNameRule) {
+    Launch({"game"});
+    ASSERT_TRUE(Lua().DoString(R"(
+        plugins.MiXed = {x = {}, use = function(p) used = p end,
+                         __unload = function() events[#events + 1] = 'mixed:unload' end}
+        plugins.Other = {__unload = function() events[#events + 1] = 'other:unload' end}
+    )"));
+    auto* m = LuaManager::Instance();
+    EXPECT_TRUE(m->IsPluginLoaded("mixed"));
+    EXPECT_TRUE(m->IsPluginLoaded("MIXED"));
+    EXPECT_EQ(Eval("type(LuaManager.FindLuaVar('mixed', 'x'))"), "table");
+    LuaManager::UseFile("Mixed", "Hero");
+    EXPECT_EQ(Eval("used"), "Hero");
+    LuaManager::LaunchPlugin("mixed");  // loaded already: only its name is logged
+    EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "Can not find a plugin named mixed"));
+    LuaManager::Unload("mixed");
+    EXPECT_FALSE(m->IsPluginLoaded("mixed"));
+    EXPECT_EQ(Eval("plugins.MiXed"), "nil");
+    LuaManager::UnloadAll();
+    EXPECT_EQ(Eval("plugins.Other"), "nil");
+    std::string events = Events();  // UnloadAll walks the table in its own order
+    EXPECT_EQ(events.rfind("game:chunk,game:main,mixed:unload,", 0), 0u) << events;
+    EXPECT_NE(events.find("game:unload"), std::string::npos) << events;
+    EXPECT_NE(events.find("other:unload"), std::string::npos) << events;
+}
+
+TEST_F(LuaHostTest, AChunkThatRunsItselfEndsInALuaError) {
+    Launch({"game"});
+    dir.Write("app/Resources/again.txt", "runs = (runs or 0) + 1\nLuaManager.Instance:DoFile('again')\n");
+    LuaManager::Instance()->DoFile("again");
+    EXPECT_EQ(CountLogged("calls between the host and Lua nest too deep"), 1);
+    EXPECT_GT(std::stoi(Eval("runs")), 10);
+    // The host goes on: the next chunk runs as usual.
+    dir.Write("app/Resources/plain.txt", "events[#events + 1] = 'plain:chunk'");
+    LuaManager::Instance()->DoFile("plain");
+    EXPECT_EQ(Events(), "game:chunk,game:main,plain:chunk");
+}
+
 TEST_F(LuaHostTest, ALaterLauncherRelaunchesOnlyWhenAsked) {
     Launch({"game"});
     AddLauncher({"game"}, "Again");

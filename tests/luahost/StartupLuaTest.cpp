@@ -97,5 +97,24 @@ TEST_F(StartupLuaTest, OnlyTheListedMembersAreVisible) {
     EXPECT_EQ(Eval("holder.tagName"), "hud");
 }
 
+TEST_F(StartupLuaTest, ReplacedActionsReleaseTheirLuaFunctions) {
+    Launch({"game"});
+    lua_State* L = luahost::LuaManager::L();
+    auto registrySize = [L] {
+        int n = 0;
+        lua_pushnil(L);
+        while (lua_next(L, LUA_REGISTRYINDEX)) ++n, lua_pop(L, 1);
+        return n;
+    };
+    ASSERT_TRUE(Lua().DoString("for i = 1, 50 do MonoBehaviourDelegate.SetDelayAction('k', function() end, 1) end"));
+    int before = registrySize();
+    ASSERT_TRUE(Lua().DoString(
+        "for i = 1, 20000 do MonoBehaviourDelegate.SetDelayAction('k', function() last = i end, 0.1) end"));
+    EXPECT_LE(registrySize(), before + 8);
+    Frame(0.2);
+    Frame();
+    EXPECT_EQ(Eval("last"), "20000");  // the action that replaced them all still runs
+}
+
 }  // namespace
 }  // namespace luahosttest
