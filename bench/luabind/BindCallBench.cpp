@@ -1,10 +1,12 @@
 // A bound call, a field read and write and a host-to-Lua callback, each beside the raw Lua C
-// API doing the same work; the ratio bound/raw is printed at the end.
+// API doing the same work (the floor); the ratio bound/raw is printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "luabind/Luabind.h"
 
@@ -24,8 +26,10 @@ struct Calc {
     }
 };
 
-// The raw twin: a full userdata holding a Calc, with hand-written C functions.
+// The raw twin: a full userdata holding a Calc, with hand-written C functions. Its __index finds
+// methods and fields by one hash lookup each, as a careful hand-written binding would.
 const char* kRawMeta = "RawCalc";
+enum RawField { kBias = 1 };
 Calc* RawSelf(lua_State* L) { return static_cast<Calc*>(luaL_checkudata(L, 1, kRawMeta)); }
 int RawMix(lua_State* L) {
     Calc* c = RawSelf(L);
@@ -34,22 +38,27 @@ int RawMix(lua_State* L) {
     lua_pushnumber(L, a - b);
     return 2;
 }
+// Upvalues: the methods table, the table of field names to their numbers.
 int RawIndex(lua_State* L) {
     Calc* c = RawSelf(L);
-    const char* k = luaL_checkstring(L, 2);
-    if (std::strcmp(k, "bias") == 0) {
-        lua_pushnumber(L, c->bias);
-        return 1;
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(2));
+    switch (lua_tointeger(L, -1)) {
+        case kBias: lua_pushnumber(L, c->bias); return 1;
+        default: lua_pushnil(L); return 1;
     }
-    lua_getmetatable(L, 1);
-    lua_getfield(L, -1, k);
-    return 1;
 }
 int RawNewIndex(lua_State* L) {
     Calc* c = RawSelf(L);
-    const char* k = luaL_checkstring(L, 2);
-    if (std::strcmp(k, "bias") == 0) c->bias = luaL_checknumber(L, 3);
-    return 0;
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    switch (lua_tointeger(L, -1)) {
+        case kBias: c->bias = luaL_checknumber(L, 3); return 0;
+        default: return luaL_error(L, "no field %s", lua_tostring(L, 2));
+    }
 }
 
 struct Fixture {
@@ -60,12 +69,17 @@ struct Fixture {
         lua_State* L = s.L();
         luabind::Class<Calc>(L, "Calc");
         luaL_newmetatable(L, kRawMeta);
-        lua_pushcfunction(L, &RawIndex);
-        lua_setfield(L, -2, "__index");
-        lua_pushcfunction(L, &RawNewIndex);
-        lua_setfield(L, -2, "__newindex");
+        lua_newtable(L);  // methods
         lua_pushcfunction(L, &RawMix);
         lua_setfield(L, -2, "Mix");
+        lua_newtable(L);  // fields
+        lua_pushinteger(L, kBias);
+        lua_setfield(L, -2, "bias");
+        lua_pushvalue(L, -1);
+        lua_pushcclosure(L, &RawNewIndex, 1);
+        lua_setfield(L, -4, "__newindex");
+        lua_pushcclosure(L, &RawIndex, 2);
+        lua_setfield(L, -2, "__index");
         lua_pop(L, 1);
         new (lua_newuserdata(L, sizeof(Calc))) Calc();
         luaL_getmetatable(L, kRawMeta);
@@ -134,19 +148,27 @@ void BM_CallbackRaw(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * kCalls);
 }
 
-BENCHMARK(BM_CallBound);
-BENCHMARK(BM_CallRaw);
-BENCHMARK(BM_FieldBound);
-BENCHMARK(BM_FieldRaw);
-BENCHMARK(BM_CallbackBound);
-BENCHMARK(BM_CallbackRaw);
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+#define VQ_BENCH(fn) BENCHMARK(fn)->ComputeStatistics("min", &Fastest)
+VQ_BENCH(BM_CallBound);
+VQ_BENCH(BM_CallRaw);
+VQ_BENCH(BM_FieldBound);
+VQ_BENCH(BM_FieldRaw);
+VQ_BENCH(BM_CallbackBound);
+VQ_BENCH(BM_CallbackRaw);
+#undef VQ_BENCH
 
-// Keeps each run's time so that main can print bound/raw.
+// Keeps each benchmark's fastest repetition, so that main can print bound/raw: on a shared
+// machine the fastest run is the one least disturbed by others.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (auto& r : runs) {
+            std::string name = r.run_name.function_name;
+            bool fastest = r.run_type == Run::RT_Aggregate && r.aggregate_name == "min";
+            if (fastest || (r.run_type == Run::RT_Iteration && !ns.count(name))) ns[name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -154,14 +176,22 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repeated and interleaved unless asked otherwise, so bound and raw see the same machine.
+    std::vector<char*> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=9", mix = "--benchmark_enable_random_interleaving=true",
+                quiet = "--benchmark_report_aggregates_only=true";
+    bool given = false;
+    for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!given) args.insert(args.end(), {reps.data(), mix.data(), quiet.data()});
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* what : {"Call", "Field", "Callback"}) {
         std::string b = std::string("BM_") + what + "Bound", r = std::string("BM_") + what + "Raw";
         if (reporter.ns.count(b) && reporter.ns.count(r) && reporter.ns[r] > 0)
-            std::printf("%-8s bound/raw = %.2f (%.1f ns vs %.1f ns per call)\n", what, reporter.ns[b] / reporter.ns[r],
-                        reporter.ns[b] / kCalls, reporter.ns[r] / kCalls);
+            std::printf("%-8s bound/raw = %.2f (%.1f ns vs %.1f ns per call, fastest runs)\n", what,
+                        reporter.ns[b] / reporter.ns[r], reporter.ns[b] / kCalls, reporter.ns[r] / kCalls);
     }
     benchmark::Shutdown();
     return 0;

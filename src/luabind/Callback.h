@@ -38,16 +38,18 @@ template <class R, class... A> struct BridgeCall<R(A...)> {
     std::shared_ptr<BridgeRecord> rec;
     R operator()(A... a) const {
         StateHandle& h = *rec->state;
-        if (!h.L) ThrowInvalidBridge(*rec);
-        lua_State* L = EnterLua(&h);
-        if (!L) return Default();
-        int base = lua_gettop(L);
+        lua_State* L = h.L;
+        if (!L) ThrowInvalidBridge(*rec);
+        if (!h.OnMainThread()) {
+            LogOffMainThread();
+            return Default();
+        }
         lua_rawgeti(L, LUA_REGISTRYINDEX, h.traceback);
         lua_rawgeti(L, LUA_REGISTRYINDEX, rec->ref);
         if constexpr (std::is_void_v<R>) {
-            CallAt<void, A...>(L, h, base, std::forward<A>(a)...);
+            CallAt<void, A...>(L, h, std::forward<A>(a)...);
         } else {
-            return CallAt<R, A...>(L, h, base, std::forward<A>(a)...).value_or(R{});
+            return CallAt<R, A...>(L, h, std::forward<A>(a)...).value_or(R{});
         }
     }
     static R Default() {

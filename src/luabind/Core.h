@@ -48,11 +48,18 @@ struct StateData;
 // growing the C stack, which has no guard of its own.
 inline constexpr int kMaxNesting = 100;
 
+// The calling thread's identity: the address of a variable each thread has its own of, read
+// without the library call that std::this_thread::get_id() makes on every callback.
+inline const void* ThisThreadTag() {
+    static thread_local const char tag = 0;
+    return &tag;
+}
+
 // Survives the state so that handles and bridged callbacks can tell it is gone.
 struct StateHandle {
     lua_State* L = nullptr;
     StateData* data = nullptr;
-    std::thread::id mainThread;
+    const void* mainThread = nullptr;  // ThisThreadTag() of the state's thread
     int traceback = LUA_NOREF;  // the error handler of every protected call
     int depth = 0;              // host-to-Lua calls under way
     // Registry references dropped on other threads, released on the main thread's next call.
@@ -60,7 +67,7 @@ struct StateHandle {
     std::vector<int> pendingRefs;
     std::vector<int> pendingBridges;
     std::atomic<bool> hasPending{false};
-    bool OnMainThread() const { return std::this_thread::get_id() == mainThread; }
+    bool OnMainThread() const { return ThisThreadTag() == mainThread; }
 };
 
 // Anything the state owns on the C++ side (member records, accessors).

@@ -9,21 +9,17 @@ namespace {
 
 const char kBgThread[] = "Can't call lua function in bg thread";
 
-struct Nesting {
-    StateHandle& h;
-    explicit Nesting(StateHandle& handle) : h(handle) { ++h.depth; }
-    ~Nesting() { --h.depth; }
-};
-
 }  // namespace
 
 void ReleaseBridgeRef(StateHandle& h, int ref);
+
+void LogOffMainThread() { engine::Debug::LogError(kBgThread); }
 
 lua_State* EnterLua(const StateHandle* h) {
     if (!h) throw Error("Call invalid function. (the handle holds no Lua value)");
     if (!h->L) throw Error("Call invalid function. (its Lua state is closed)");
     if (!h->OnMainThread()) {
-        engine::Debug::LogError(kBgThread);
+        LogOffMainThread();
         return nullptr;
     }
     return h->L;
@@ -42,32 +38,24 @@ void ReleasePending(StateHandle& h) {
     for (int ref : bridges) ReleaseBridgeRef(h, ref);
 }
 
-bool RunCall(lua_State* L, StateHandle& h, int handler, int nargs, int nresults) {
-    if (h.depth >= kMaxNesting) {
-        lua_settop(L, handler - 1);
-        throw Error("calls between the host and Lua nest too deep (more than " + std::to_string(kMaxNesting) +
-                    " levels)");
-    }
-    if (h.hasPending.load(std::memory_order_relaxed)) ReleasePending(h);
-    int status;
-    {
-        Nesting n(h);
-        status = lua_pcall(L, nargs, nresults, handler);
-    }
-    if (status != 0) {
-        const char* msg = lua_tostring(L, -1);
-        engine::Debug::LogError(msg ? msg : "(error object is not a string)");
-        lua_settop(L, handler - 1);
-        return false;
-    }
-    return true;
+void RefuseNesting(lua_State* L, int nargs) {
+    lua_pop(L, nargs + 2);
+    throw Error("calls between the host and Lua nest too deep (more than " + std::to_string(kMaxNesting) +
+                " levels)");
+}
+
+bool CallFailed(lua_State* L) {
+    const char* msg = lua_tostring(L, -1);
+    engine::Debug::LogError(msg ? msg : "(error object is not a string)");
+    lua_pop(L, 2);
+    return false;
 }
 
 bool ProtectedCall(lua_State* L, StateHandle& h, int nargs, int nresults) {
     int fn = lua_gettop(L) - nargs;
     lua_rawgeti(L, LUA_REGISTRYINDEX, h.traceback);
     lua_insert(L, fn);
-    if (!RunCall(L, h, fn, nargs, nresults)) return false;
+    if (!RunCall(L, h, nargs, nresults)) return false;
     lua_remove(L, fn);
     return true;
 }
@@ -139,16 +127,15 @@ bool LuaRef::operator==(const LuaRef& o) const {
     return eq;
 }
 
-lua_State* LuaFunction::Enter(int& base) const {
+lua_State* LuaFunction::Enter() const {
     if (ref_ == LUA_NOREF || ref_ == LUA_REFNIL) throw Error("Call invalid function. (the handle holds no Lua value)");
     lua_State* L = EnterLua(h_.get());
     if (!L) return nullptr;
-    base = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, h_->traceback);
     Push(L);
     if (!lua_isfunction(L, -1)) {
         std::string kind = luaL_typename(L, -1);
-        lua_settop(L, base);
+        lua_pop(L, 2);
         throw Error("Call invalid function. (the handle holds a " + kind + ")");
     }
     return L;

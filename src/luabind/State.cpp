@@ -163,7 +163,7 @@ State::State(bool extraLibraries) {
     OpenLibraries(L_, extraLibraries);
     handle_ = std::make_shared<StateHandle>();
     handle_->L = L_;
-    handle_->mainThread = std::this_thread::get_id();
+    handle_->mainThread = ThisThreadTag();
     data_ = std::make_unique<StateData>();
     data_->L = L_;
     data_->handle = handle_;
