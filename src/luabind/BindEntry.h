@@ -29,8 +29,8 @@ struct BindEntry {
 
 template <class T> void CollectAncestors(std::vector<const void*>& out) {
     if constexpr (engine::Described<T> && !std::is_enum_v<T>) {
-        BaseVisitor v([&]<class B>() {
-            out.push_back(TypeTag<B>());
+        detail::BaseVisitor v([&]<class B>() {
+            out.push_back(detail::TypeTag<B>());
             CollectAncestors<B>(out);
         });
         engine::Describe<T>(v);
@@ -44,7 +44,7 @@ template <class T> BindEntry TemplateOnly() {
     static_assert(IsTemplateComponent<T>, "only concrete components go into templates");
     BindEntry e;
     e.name = std::string(engine::TypeNameOf<T>());
-    e.tag = TypeTag<T>();
+    e.tag = detail::TypeTag<T>();
     e.registerType = [] { engine::ComponentRegistry::Register<T>(); };
     return e;
 }
@@ -52,7 +52,7 @@ template <class T> BindEntry TemplateOnly() {
 template <class T, class F> BindEntry Bind(F extras) {
     BindEntry e;
     e.name = std::string(engine::TypeNameOf<T>());
-    e.tag = TypeTag<T>();
+    e.tag = detail::TypeTag<T>();
     CollectAncestors<T>(e.ancestors);
     e.registrar = [extras](lua_State* L) {
         auto c = Class<T>(L);

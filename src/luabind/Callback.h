@@ -9,53 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "luabind/Invoke.h"
+#include "luabind/detail/Bridge.h"
 
 namespace luabind {
-
-// One per Lua function while a host callback holds it: the callback holds the record, and the
-// last one to go releases the function (on the main thread; from elsewhere it waits for the
-// main thread's next call into Lua).
-struct BridgeRecord {
-    int ref = LUA_NOREF;                  // the function, in the registry
-    std::shared_ptr<StateHandle> state;   // the main Lua state
-    const void* slotType = nullptr;       // tag of the one callback type made for it
-    std::string shape;                    // that type as Lua reads it: "function(number)"
-    std::string where;                    // where the function was defined, for messages
-    BridgeRecord() = default;
-    BridgeRecord(const BridgeRecord&) = delete;
-    BridgeRecord& operator=(const BridgeRecord&) = delete;
-    ~BridgeRecord();
-};
-
-// The bridge of the function at idx, found or made.
-std::shared_ptr<BridgeRecord> FindOrMakeBridge(lua_State* L, int idx);
-// "Call invalid function. (...)" for a bridge whose state has gone.
-[[noreturn]] void ThrowInvalidBridge(const BridgeRecord& rec);
-
-template <class Sig> struct BridgeCall;
-template <class R, class... A> struct BridgeCall<R(A...)> {
-    std::shared_ptr<BridgeRecord> rec;
-    R operator()(A... a) const {
-        StateHandle& h = *rec->state;
-        lua_State* L = h.L;
-        if (!L) ThrowInvalidBridge(*rec);
-        if (!h.OnMainThread()) {
-            LogOffMainThread();
-            return Default();
-        }
-        lua_rawgeti(L, LUA_REGISTRYINDEX, h.traceback);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, rec->ref);
-        if constexpr (std::is_void_v<R>) {
-            CallAt<void, A...>(L, h, std::forward<A>(a)...);
-        } else {
-            return CallAt<R, A...>(L, h, std::forward<A>(a)...).value_or(R{});
-        }
-    }
-    static R Default() {
-        if constexpr (!std::is_void_v<R>) return R{};
-    }
-};
 
 // Several callbacks behind one: what "+=" makes of a callback field.
 template <class Sig> struct Multicast;
@@ -75,15 +31,10 @@ template <class R, class... A> struct Multicast<R(A...)> {
     }
 };
 
-// The bridge behind a callback made from a Lua function, else null.
-template <class Sig> const BridgeRecord* BridgeOf(const std::function<Sig>& f) {
-    auto* b = f.template target<BridgeCall<Sig>>();
-    return b ? b->rec.get() : nullptr;
-}
 // True for two callbacks bridged from the same Lua function.
 template <class Sig> bool SameCallback(const std::function<Sig>& a, const std::function<Sig>& b) {
-    const BridgeRecord* ra = BridgeOf(a);
-    return ra && ra == BridgeOf(b);
+    const detail::BridgeRecord* ra = detail::BridgeOf(a);
+    return ra && ra == detail::BridgeOf(b);
 }
 // The callbacks held (one, or those of a multicast).
 template <class Sig> std::vector<std::function<Sig>> Callbacks(const std::function<Sig>& f) {
@@ -105,11 +56,11 @@ std::function<Sig> CombineDelegate(const std::function<Sig>& current, const std:
         m.list.push_back(cb);
         return m;
     }
-    const BridgeRecord* rec = BridgeOf(cb);
+    const detail::BridgeRecord* rec = detail::BridgeOf(cb);
     if (!rec) return current;
     auto list = Callbacks(current);
     for (size_t i = list.size(); i-- > 0;) {
-        if (BridgeOf(list[i]) == rec) {
+        if (detail::BridgeOf(list[i]) == rec) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
             if (list.empty()) return {};
             if (list.size() == 1) return list[0];
@@ -128,7 +79,7 @@ std::function<Sig> CombineDelegate(const std::function<Sig>& current, const std:
 // object of another type, with a type error (both ArgError, so a member wrapper names itself).
 template <class Sig> int checkDelegate(lua_State* L, int idx, std::function<Sig>& out) {
     using F = std::function<Sig>;
-    idx = AbsIndex(L, idx);
+    idx = detail::AbsIndex(L, idx);
     int top = lua_gettop(L);
     int code = 0;
     int fn = idx;
@@ -138,8 +89,8 @@ template <class Sig> int checkDelegate(lua_State* L, int idx, std::function<Sig>
             out = nullptr;
             return 0;
         case LUA_TUSERDATA: {
-            Box* b = ToBox(L, idx);
-            if (b && b->cls && b->cls->tag == TypeTag<F>()) {
+            detail::Box* b = detail::ToBox(L, idx);
+            if (b && b->cls && b->cls->tag == detail::TypeTag<F>()) {
                 out = *static_cast<F*>(b->ptr);
                 return 0;
             }
@@ -164,43 +115,17 @@ template <class Sig> int checkDelegate(lua_State* L, int idx, std::function<Sig>
         default:
             throw ArgError(idx, "function", TypeNameAt(L, idx), "expect valid Delegate");
     }
-    std::shared_ptr<BridgeRecord> rec = FindOrMakeBridge(L, fn);
+    std::shared_ptr<detail::BridgeRecord> rec = detail::FindOrMakeBridge(L, fn);
     lua_settop(L, top);
     if (!rec->slotType) {
-        rec->slotType = TypeTag<F>();
-        rec->shape = LuaTypeName<F>();
-    } else if (rec->slotType != TypeTag<F>()) {
+        rec->slotType = detail::TypeTag<F>();
+        rec->shape = detail::LuaTypeName<F>();
+    } else if (rec->slotType != detail::TypeTag<F>()) {
         throw ArgError(idx, "function", "function",
-                       "function already bridged as " + rec->shape + ", not " + LuaTypeName<F>());
+                       "function already bridged as " + rec->shape + ", not " + detail::LuaTypeName<F>());
     }
-    out = F(BridgeCall<Sig>{std::move(rec)});
+    out = F(detail::BridgeCall<Sig>{std::move(rec)});
     return code;
-}
-
-void SetupDelegateClass(lua_State* L, ClassInfo* info, lua_CFunction call);
-
-template <class Sig> struct DelegateOps;
-template <class R, class... A> struct DelegateOps<R(A...)> {
-    using F = std::function<R(A...)>;
-    static int Call(lua_State* L) {
-        int n = Protect(L, "Invoke", [&] {
-            F* f = ObjectAt<F>(L, 1);
-            if (!*f) throw Error("Call invalid function. (the delegate is empty)");
-            return ArgPack<A...>::Run(L, 2, [f](auto&&... a) -> decltype(auto) {
-                return (*f)(std::forward<decltype(a)>(a)...);
-            });
-        });
-        if (n < 0) return lua_error(L);
-        return n;
-    }
-};
-
-template <class Sig> ClassInfo* EnsureDelegateClass(lua_State* L) {
-    using F = std::function<Sig>;
-    if (ClassInfo* c = FindClass(L, TypeTag<F>())) return c;
-    ClassInfo* c = NewClassInfo(L, TypeTag<F>(), typeid(F), "Delegate");
-    SetupDelegateClass(L, c, &DelegateOps<Sig>::Call);
-    return c;
 }
 
 // A callback parameter: a Lua function (bridged), nil, or a host delegate of this type.
@@ -215,19 +140,19 @@ template <class Sig> struct Stack<std::function<Sig>> {
     static bool Is(lua_State* L, int idx) {
         int t = lua_type(L, idx);
         if (t == LUA_TNIL || t == LUA_TFUNCTION || t == LUA_TTABLE) return true;
-        Box* b = ToBox(L, idx);
-        return b && b->cls && b->cls->tag == TypeTag<F>();
+        detail::Box* b = detail::ToBox(L, idx);
+        return b && b->cls && b->cls->tag == detail::TypeTag<F>();
     }
     static F& Ref(F& s) { return s; }
     static void Push(lua_State* L, const F& f) {
         if (!f) {
             lua_pushnil(L);
-        } else if (const BridgeRecord* rec = BridgeOf(f); rec && rec->state->data == Data(L)) {
+        } else if (const detail::BridgeRecord* rec = detail::BridgeOf(f); rec && rec->state->data == detail::Data(L)) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, rec->ref);  // back to the very function
         } else {
-            Box* b = (NewValueBox(L, EnsureDelegateClass<Sig>(L), sizeof(F), alignof(F), nullptr));
+            detail::Box* b = (detail::NewValueBox(L, detail::EnsureDelegateClass<Sig>(L), sizeof(F), alignof(F), nullptr));
             new (b->ptr) F(f);
-            b->destroyValue = &DestroyValue<F>;
+            b->destroyValue = &detail::DestroyValue<F>;
         }
     }
 };

@@ -17,40 +17,9 @@
 #include "engine/Component.h"
 #include "engine/TypeName.h"
 #include "luabind/Callback.h"
+#include "luabind/detail/Members.h"
 
 namespace luabind {
-
-// Property and field accessors as the state keeps them.
-struct Accessor : HolderBase {
-    std::string name;
-    int (*get)(lua_State*, Accessor*) = nullptr;
-    int (*set)(lua_State*, Accessor*) = nullptr;
-};
-
-void MarkRegistered(lua_State* L, ClassInfo* info, std::string_view dottedName);
-void AddMethod(lua_State* L, ClassInfo* info, std::string_view name, Callable* c, bool isStatic);
-void AddRawMethod(lua_State* L, ClassInfo* info, std::string_view name, lua_CFunction f, bool isStatic);
-void AddAccessor(lua_State* L, ClassInfo* info, std::string_view name, Accessor* get, Accessor* set, bool isStatic);
-// Places the value on top of the stack at a dotted global name, making the tables on the way;
-// pops it.
-void SetDotted(lua_State* L, std::string_view dottedName);
-void AddEnumValue(lua_State* L, int tableRef, std::string_view name, double value);
-
-template <class V> struct IsFunction : std::false_type {};
-template <class S> struct IsFunction<std::function<S>> : std::true_type {};
-
-// Runs an accessor body; a bad value reads "bad value for 'name' (...)".
-template <class Fn> int ProtectSet(lua_State* L, const std::string& name, Fn&& fn) {
-    return Protect(L, name, [&] {
-        try {
-            return fn();
-        } catch (const ArgError& e) {
-            ArgError asValue = e;
-            asValue.index = 0;
-            throw asValue;
-        }
-    });
-}
 
 template <class T> class ClassBuilder {
 public:
@@ -59,16 +28,16 @@ public:
             lua_newtable(L);
             lua_pushvalue(L, -1);
             enumTable_ = luaL_ref(L, LUA_REGISTRYINDEX);
-            SetDotted(L, name);
+            detail::SetDotted(L, name);
             if constexpr (engine::Described<T>) engine::Describe<T>(*this);
         } else {
-            info_ = EnsureClass<T>(L);
+            info_ = detail::EnsureClass<T>(L);
             if (info_->registered) return;  // a second registration adds extras only
             info_->base = nullptr;
-            LinkBases<T>(L, info_);
-            MarkRegistered(L, info_, name);
+            detail::LinkBases<T>(L, info_);
+            detail::MarkRegistered(L, info_, name);
             if constexpr (engine::Described<T>) {
-                BaseVisitor v([&]<class B>() { directBehaviour_ = directBehaviour_ || std::is_same_v<B, engine::MonoBehaviour>; });
+                detail::BaseVisitor v([&]<class B>() { directBehaviour_ = directBehaviour_ || std::is_same_v<B, engine::MonoBehaviour>; });
                 engine::Describe<T>(v);
                 describing_ = true;
                 engine::Describe<T>(*this);
@@ -83,7 +52,7 @@ public:
     ClassBuilder& operator=(const ClassBuilder&) = delete;
 
     lua_State* State() const { return L_; }
-    ClassInfo* Info() const { return info_; }
+    detail::ClassInfo* Info() const { return info_; }
 
     template <class B> ClassBuilder& Base() { return *this; }  // linked before the members
 
@@ -99,55 +68,55 @@ public:
                     return std::make_shared<T>(std::forward<A>(a)...);
                 }
             };
-            AddMethod(L_, info_, "New", Own<FreeCallable<decltype(make)>>("New", make), true);
+            detail::AddMethod(L_, info_, "New", Own<detail::FreeCallable<decltype(make)>>("New", make), true);
         }
         return *this;
     }
 
     template <class F> ClassBuilder& Method(std::string_view name, F f) {
         if constexpr (std::is_member_function_pointer_v<F>) {
-            AddMethod(L_, info_, name, Own<MemberCallable<T, F>>(name, f), false);
+            detail::AddMethod(L_, info_, name, Own<detail::MemberCallable<T, F>>(name, f), false);
         } else {
-            AddMethod(L_, info_, name, Own<FreeCallable<F>>(name, std::move(f)), false);
+            detail::AddMethod(L_, info_, name, Own<detail::FreeCallable<F>>(name, std::move(f)), false);
         }
         return *this;
     }
     template <class F> ClassBuilder& StaticMethod(std::string_view name, F f) {
-        AddMethod(L_, info_, name, Own<FreeCallable<F>>(name, std::move(f)), true);
+        detail::AddMethod(L_, info_, name, Own<detail::FreeCallable<F>>(name, std::move(f)), true);
         return *this;
     }
     // A hand-written lua_CFunction; it must not let a C++ exception or object cross lua_error.
     ClassBuilder& RawMethod(std::string_view name, lua_CFunction f) {
-        AddRawMethod(L_, info_, name, f, false);
+        detail::AddRawMethod(L_, info_, name, f, false);
         return *this;
     }
     ClassBuilder& RawStaticMethod(std::string_view name, lua_CFunction f) {
-        AddRawMethod(L_, info_, name, f, true);
+        detail::AddRawMethod(L_, info_, name, f, true);
         return *this;
     }
 
     template <class M, class C> ClassBuilder& Field(std::string_view name, M C::*member) {
         static_assert(std::is_base_of_v<C, T>, "a field of another class");
-        struct Get : Accessor {
+        struct Get : detail::Accessor {
             M C::*mp;
         };
         auto* g = Own<Get>(name);
         g->mp = member;
-        g->get = [](lua_State* L, Accessor* a) {
-            return Protect(L, a->name, [&] {
-                C* obj = ObjectAt<T>(L, 1);
+        g->get = [](lua_State* L, detail::Accessor* a) {
+            return detail::Protect(L, a->name, [&] {
+                C* obj = detail::ObjectAt<T>(L, 1);
                 PushResult<const M&>(L, obj->*(static_cast<Get*>(a)->mp));
                 return 1;
             });
         };
-        Accessor* s = nullptr;
+        detail::Accessor* s = nullptr;
         if constexpr (!std::is_const_v<M> && !std::is_array_v<M> && std::is_copy_assignable_v<M>) {
             s = g;
-            g->set = [](lua_State* L, Accessor* a) {
-                return ProtectSet(L, a->name, [&] {
-                    C* obj = ObjectAt<T>(L, 1);
+            g->set = [](lua_State* L, detail::Accessor* a) {
+                return detail::ProtectSet(L, a->name, [&] {
+                    C* obj = detail::ObjectAt<T>(L, 1);
                     M& field = obj->*(static_cast<Get*>(a)->mp);
-                    if constexpr (IsFunction<M>::value) {
+                    if constexpr (detail::IsFunction<M>::value) {
                         M cb;
                         int code = checkDelegate(L, 3, cb);
                         field = CombineDelegate(field, cb, code);
@@ -159,33 +128,33 @@ public:
                 });
             };
         }
-        AddAccessor(L_, info_, name, g, s, false);
+        detail::AddAccessor(L_, info_, name, g, s, false);
         return *this;
     }
 
     template <class G, class S> ClassBuilder& Property(std::string_view name, G getter, S setter) {
-        struct Acc : Accessor {
+        struct Acc : detail::Accessor {
             G g;
             S s;
             Acc(G g, S s) : g(std::move(g)), s(std::move(s)) {}
         };
         auto* a = Own<Acc>(name, std::move(getter), std::move(setter));
-        a->get = [](lua_State* L, Accessor* acc) {
-            return Protect(L, acc->name, [&] {
-                T* obj = ObjectAt<T>(L, 1);
+        a->get = [](lua_State* L, detail::Accessor* acc) {
+            return detail::Protect(L, acc->name, [&] {
+                T* obj = detail::ObjectAt<T>(L, 1);
                 PushResult<decltype(CallGet(static_cast<Acc*>(acc)->g, obj))>(L, CallGet(static_cast<Acc*>(acc)->g, obj));
                 return 1;
             });
         };
-        Accessor* s = nullptr;
+        detail::Accessor* s = nullptr;
         if constexpr (!std::is_same_v<S, std::nullptr_t>) {
             s = a;
-            a->set = [](lua_State* L, Accessor* acc) {
-                return ProtectSet(L, acc->name, [&] {
+            a->set = [](lua_State* L, detail::Accessor* acc) {
+                return detail::ProtectSet(L, acc->name, [&] {
                     auto* self = static_cast<Acc*>(acc);
-                    T* obj = ObjectAt<T>(L, 1);
+                    T* obj = detail::ObjectAt<T>(L, 1);
                     using V = SetterValue<S>;
-                    if constexpr (IsFunction<V>::value) {
+                    if constexpr (detail::IsFunction<V>::value) {
                         V cb;
                         int code = checkDelegate(L, 3, cb);
                         if (code == 0) CallSet(self->s, obj, cb);
@@ -198,29 +167,29 @@ public:
                 });
             };
         }
-        AddAccessor(L_, info_, name, a, s, false);
+        detail::AddAccessor(L_, info_, name, a, s, false);
         return *this;
     }
 
     template <class P> ClassBuilder& StaticField(std::string_view name, P* ptr) {
-        struct Acc : Accessor {
+        struct Acc : detail::Accessor {
             P* p;
         };
         auto* a = Own<Acc>(name);
         a->p = ptr;
-        a->get = [](lua_State* L, Accessor* acc) {
-            return Protect(L, acc->name, [&] {
+        a->get = [](lua_State* L, detail::Accessor* acc) {
+            return detail::Protect(L, acc->name, [&] {
                 PushResult<const P&>(L, *static_cast<Acc*>(acc)->p);
                 return 1;
             });
         };
-        Accessor* s = nullptr;
+        detail::Accessor* s = nullptr;
         if constexpr (!std::is_const_v<P> && std::is_copy_assignable_v<P>) {
             s = a;
-            a->set = [](lua_State* L, Accessor* acc) {
-                return ProtectSet(L, acc->name, [&] {
+            a->set = [](lua_State* L, detail::Accessor* acc) {
+                return detail::ProtectSet(L, acc->name, [&] {
                     P& target = *static_cast<Acc*>(acc)->p;
-                    if constexpr (IsFunction<P>::value) {
+                    if constexpr (detail::IsFunction<P>::value) {
                         P cb;
                         int code = checkDelegate(L, 3, cb);
                         target = CombineDelegate(target, cb, code);
@@ -232,31 +201,31 @@ public:
                 });
             };
         }
-        AddAccessor(L_, info_, name, a, s, true);
+        detail::AddAccessor(L_, info_, name, a, s, true);
         return *this;
     }
 
     template <class G, class S> ClassBuilder& StaticProperty(std::string_view name, G getter, S setter) {
-        struct Acc : Accessor {
+        struct Acc : detail::Accessor {
             G g;
             S s;
             Acc(G g, S s) : g(std::move(g)), s(std::move(s)) {}
         };
         auto* a = Own<Acc>(name, std::move(getter), std::move(setter));
-        a->get = [](lua_State* L, Accessor* acc) {
-            return Protect(L, acc->name, [&] {
+        a->get = [](lua_State* L, detail::Accessor* acc) {
+            return detail::Protect(L, acc->name, [&] {
                 PushResult<decltype(static_cast<Acc*>(acc)->g())>(L, static_cast<Acc*>(acc)->g());
                 return 1;
             });
         };
-        Accessor* s = nullptr;
+        detail::Accessor* s = nullptr;
         if constexpr (!std::is_same_v<S, std::nullptr_t>) {
             s = a;
-            a->set = [](lua_State* L, Accessor* acc) {
-                return ProtectSet(L, acc->name, [&] {
+            a->set = [](lua_State* L, detail::Accessor* acc) {
+                return detail::ProtectSet(L, acc->name, [&] {
                     auto* self = static_cast<Acc*>(acc);
-                    using V = std::remove_cvref_t<std::tuple_element_t<0, typename FnTraits<S>::Args>>;
-                    if constexpr (IsFunction<V>::value) {
+                    using V = std::remove_cvref_t<std::tuple_element_t<0, typename detail::FnTraits<S>::Args>>;
+                    if constexpr (detail::IsFunction<V>::value) {
                         V cb;
                         int code = checkDelegate(L, 3, cb);
                         self->s(code == 0 ? cb : CombineDelegate(V(self->g()), cb, code));
@@ -268,16 +237,16 @@ public:
                 });
             };
         }
-        AddAccessor(L_, info_, name, a, s, true);
+        detail::AddAccessor(L_, info_, name, a, s, true);
         return *this;
     }
 
     // Enumeration values, as numbers.
     template <class E> ClassBuilder& Value(std::string_view name, E value) {
         if constexpr (std::is_enum_v<E>) {
-            AddEnumValue(L_, enumTable_, name, static_cast<double>(static_cast<std::underlying_type_t<E>>(value)));
+            detail::AddEnumValue(L_, enumTable_, name, static_cast<double>(static_cast<std::underlying_type_t<E>>(value)));
         } else {
-            AddEnumValue(L_, enumTable_, name, static_cast<double>(value));
+            detail::AddEnumValue(L_, enumTable_, name, static_cast<double>(value));
         }
         return *this;
     }
@@ -286,7 +255,7 @@ private:
     template <class H, class... A> H* Own(std::string_view name, A&&... a) {
         auto h = std::make_unique<H>(std::forward<A>(a)...);
         h->name = std::string(name);
-        return Data(L_)->Own(std::move(h));
+        return detail::Data(L_)->Own(std::move(h));
     }
 
     template <class G> static decltype(auto) CallGet(G& g, T* obj) {
@@ -308,8 +277,8 @@ private:
         }
     }
     template <class S> static auto SetterValueOf() {
-        using Args = typename FnTraits<S>::Args;
-        if constexpr (FnTraits<S>::kMember) {
+        using Args = typename detail::FnTraits<S>::Args;
+        if constexpr (detail::FnTraits<S>::kMember) {
             return std::type_identity<std::remove_cvref_t<std::tuple_element_t<0, Args>>>{};
         } else {
             return std::type_identity<std::remove_cvref_t<std::tuple_element_t<1, Args>>>{};
@@ -318,7 +287,7 @@ private:
     template <class S> using SetterValue = typename decltype(SetterValueOf<S>())::type;
 
     lua_State* L_;
-    ClassInfo* info_ = nullptr;
+    detail::ClassInfo* info_ = nullptr;
     int enumTable_ = LUA_NOREF;
     bool describing_ = false;
     bool directBehaviour_ = false;

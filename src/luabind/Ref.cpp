@@ -2,66 +2,9 @@
 
 #include <string>
 
-#include "engine/Debug.h"
-
 namespace luabind {
-namespace {
-
-const char kBgThread[] = "Can't call lua function in bg thread";
-
-}  // namespace
-
-void ReleaseBridgeRef(StateHandle& h, int ref);
-
-void LogOffMainThread() { engine::Debug::LogError(kBgThread); }
-
-lua_State* EnterLua(const StateHandle* h) {
-    if (!h) throw Error("Call invalid function. (the handle holds no Lua value)");
-    if (!h->L) throw Error("Call invalid function. (its Lua state is closed)");
-    if (!h->OnMainThread()) {
-        LogOffMainThread();
-        return nullptr;
-    }
-    return h->L;
-}
-
-void ReleasePending(StateHandle& h) {
-    std::vector<int> refs, bridges;
-    {
-        std::lock_guard lock(h.pendingMutex);
-        refs.swap(h.pendingRefs);
-        bridges.swap(h.pendingBridges);
-        h.hasPending = false;
-    }
-    if (!h.L) return;
-    for (int ref : refs) luaL_unref(h.L, LUA_REGISTRYINDEX, ref);
-    for (int ref : bridges) ReleaseBridgeRef(h, ref);
-}
-
-void RefuseNesting(lua_State* L, int nargs) {
-    lua_pop(L, nargs + 2);
-    throw Error("calls between the host and Lua nest too deep (more than " + std::to_string(kMaxNesting) +
-                " levels)");
-}
-
-bool CallFailed(lua_State* L) {
-    const char* msg = lua_tostring(L, -1);
-    engine::Debug::LogError(msg ? msg : "(error object is not a string)");
-    lua_pop(L, 2);
-    return false;
-}
-
-bool ProtectedCall(lua_State* L, StateHandle& h, int nargs, int nresults) {
-    int fn = lua_gettop(L) - nargs;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, h.traceback);
-    lua_insert(L, fn);
-    if (!RunCall(L, h, nargs, nresults)) return false;
-    lua_remove(L, fn);
-    return true;
-}
-
 LuaRef::LuaRef(lua_State* L, int idx) {
-    StateData* sd = Data(L);
+    detail::StateData* sd = detail::Data(L);
     if (!sd) return;
     h_ = sd->handle;
     lua_pushvalue(L, idx);
@@ -96,7 +39,7 @@ LuaRef::~LuaRef() {
 lua_State* LuaRef::MainState() const {
     if (IsNil()) return nullptr;
     if (!h_->OnMainThread()) {
-        engine::Debug::LogError(kBgThread);
+        detail::LogOffMainThread();
         return nullptr;
     }
     return h_->L;
@@ -129,7 +72,7 @@ bool LuaRef::operator==(const LuaRef& o) const {
 
 lua_State* LuaFunction::Enter() const {
     if (ref_ == LUA_NOREF || ref_ == LUA_REFNIL) throw Error("Call invalid function. (the handle holds no Lua value)");
-    lua_State* L = EnterLua(h_.get());
+    lua_State* L = detail::EnterLua(h_.get());
     if (!L) return nullptr;
     lua_rawgeti(L, LUA_REGISTRYINDEX, h_->traceback);
     Push(L);
@@ -163,7 +106,7 @@ bool LuaTable::GetField(lua_State* L) {
     }
     lua_pushcfunction(L, &GetThunk);
     lua_insert(L, -3);
-    return ProtectedCall(L, *Data(L)->handle, 2, 1);
+    return detail::ProtectedCall(L, *detail::Data(L)->handle, 2, 1);
 }
 
 bool LuaTable::SetField(lua_State* L) {
@@ -177,7 +120,7 @@ bool LuaTable::SetField(lua_State* L) {
     }
     lua_pushcfunction(L, &SetThunk);
     lua_insert(L, -4);
-    return ProtectedCall(L, *Data(L)->handle, 3, 0);
+    return detail::ProtectedCall(L, *detail::Data(L)->handle, 3, 0);
 }
 
 bool LuaTable::SetNil(const std::string& key) const { return Set(key, nullptr); }

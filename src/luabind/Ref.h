@@ -9,55 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "luabind/Stack.h"
+#include "luabind/detail/Calls.h"
 
 namespace luabind {
-
-// The state to call into, or null (logged "Can't call lua function in bg thread") off the main
-// thread; throws "Call invalid function. (...)" when there is no state any more.
-lua_State* EnterLua(const StateHandle* h);
-void LogOffMainThread();
-// Releases the references that were dropped on other threads.
-void ReleasePending(StateHandle& h);
-// The out-of-line parts of RunCall.
-[[noreturn]] void RefuseNesting(lua_State* L, int nargs);
-bool CallFailed(lua_State* L);
-
-// With the error handler, the function and its nargs arguments on top: calls in protected mode.
-// On error logs the message with its traceback and pops the handler too; on success leaves the
-// handler and nresults values. Past kMaxNesting nested calls it throws Error instead of calling.
-inline bool RunCall(lua_State* L, StateHandle& h, int nargs, int nresults) {
-    if (h.depth >= kMaxNesting) RefuseNesting(L, nargs);
-    if (h.hasPending.load(std::memory_order_relaxed)) ReleasePending(h);
-    ++h.depth;
-    int status = lua_pcall(L, nargs, nresults, -(nargs + 2));  // a Lua error never unwinds past it
-    --h.depth;
-    return status == 0 || CallFailed(L);
-}
-
-// Calls the function below its nargs arguments the same way, the handler put in for the call;
-// leaves nresults values on success.
-bool ProtectedCall(lua_State* L, StateHandle& h, int nargs, int nresults);
-
-template <class R> std::optional<R> ReadResult(lua_State* L, int idx) {
-    using T = std::remove_cvref_t<R>;
-    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
-        // The common result of a callback, read with one type test.
-        if (lua_type(L, idx) != LUA_TNUMBER) return std::nullopt;
-        if constexpr (std::is_floating_point_v<T>) {
-            return static_cast<T>(lua_tonumber(L, idx));
-        } else {
-            return NumberToInt<T>(lua_tonumber(L, idx));
-        }
-    }
-    if (!Stack<T>::Is(L, idx)) return std::nullopt;
-    try {
-        auto s = Stack<T>::Get(L, idx);
-        return std::optional<R>(Stack<T>::Ref(s));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
 
 // Any Lua value, held by a registry reference for as long as the handle lives.
 class LuaRef {
@@ -80,7 +34,7 @@ public:
     bool IsFunction() const { return Type() == LUA_TFUNCTION; }
     void Push(lua_State* L) const;  // nil when empty
     lua_State* GetState() const { return h_ ? h_->L : nullptr; }
-    const std::shared_ptr<StateHandle>& Handle() const { return h_; }
+    const std::shared_ptr<detail::StateHandle>& Handle() const { return h_; }
     int RefNumber() const { return ref_; }
     // Raw equality of the two values.
     bool operator==(const LuaRef& o) const;
@@ -90,7 +44,7 @@ public:
         lua_State* L = MainState();
         if (!L) return std::nullopt;
         Push(L);
-        auto v = ReadResult<T>(L, -1);
+        auto v = detail::ReadResult<T>(L, -1);
         lua_pop(L, 1);
         return v;
     }
@@ -101,29 +55,9 @@ protected:
     // The state when this is the main thread; else null, logged as any refused call into Lua.
     lua_State* MainState() const;
 
-    std::shared_ptr<StateHandle> h_;
+    std::shared_ptr<detail::StateHandle> h_;
     int ref_ = LUA_NOREF;
 };
-
-// With the error handler and the function on top: pushes each argument as its declared type A
-// and calls; gives whether it ran (R void) or the result converted to R (none on error or
-// another kind). Everything it pushed is gone afterwards.
-template <class R, class... A> auto CallAt(lua_State* L, StateHandle& h, A&&... args) {
-    constexpr bool kVoid = std::is_void_v<R>;
-    (PushResult<A>(L, std::forward<A>(args)), ...);
-    bool ok = RunCall(L, h, static_cast<int>(sizeof...(A)), kVoid ? 0 : 1);
-    if constexpr (kVoid) {
-        if (ok) lua_pop(L, 1);
-        return ok;
-    } else {
-        std::optional<R> r;
-        if (ok) {
-            r = ReadResult<R>(L, -1);
-            lua_pop(L, 2);
-        }
-        return r;
-    }
-}
 
 class LuaFunction : public LuaRef {
 public:
@@ -135,13 +69,13 @@ public:
     template <class... A> bool Call(A&&... args) const {
         lua_State* L = Enter();
         if (!L) return false;
-        return CallAt<void, const std::decay_t<A>&...>(L, *h_, args...);
+        return detail::CallAt<void, const std::decay_t<A>&...>(L, *h_, args...);
     }
     // Calls and converts the first result; none on error or when it is not an R.
     template <class R, class... A> std::optional<R> Invoke(A&&... args) const {
         lua_State* L = Enter();
         if (!L) return std::nullopt;
-        return CallAt<R, const std::decay_t<A>&...>(L, *h_, args...);
+        return detail::CallAt<R, const std::decay_t<A>&...>(L, *h_, args...);
     }
 
 private:
@@ -163,7 +97,7 @@ public:
         Push(L);
         PushResult<K>(L, std::forward<K>(key));
         if (!GetField(L)) return std::nullopt;
-        auto v = ReadResult<V>(L, -1);
+        auto v = detail::ReadResult<V>(L, -1);
         lua_pop(L, 1);
         return v;
     }

@@ -4,11 +4,10 @@
 
 #include "engine/Debug.h"
 #include "engine/Resources.h"
+#include "luabind/detail/Internal.h"
 
 namespace luabind {
 
-void AttachData(lua_State* L, StateData* sd);
-void RegisterHelpers(lua_State* L);
 
 namespace {
 
@@ -52,10 +51,10 @@ int HostDoFile(lua_State* L) {
     if (r == 0) return luaL_error(L, "Can't find %s", name);
     if (r < 0) return lua_error(L);
     // The chunk runs nested in this C function, so it counts as a call from the host.
-    StateData* sd = Data(L);
-    StateHandle* h = sd ? sd->handle.get() : nullptr;
-    if (h && h->depth >= kMaxNesting)
-        return luaL_error(L, "calls between the host and Lua nest too deep (more than %d levels)", kMaxNesting);
+    detail::StateData* sd = detail::Data(L);
+    detail::StateHandle* h = sd ? sd->handle.get() : nullptr;
+    if (h && h->depth >= detail::kMaxNesting)
+        return luaL_error(L, "calls between the host and Lua nest too deep (more than %d levels)", detail::kMaxNesting);
     if (h) ++h->depth;
     int status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (h) --h->depth;
@@ -161,14 +160,14 @@ State::State(bool extraLibraries) {
     L_ = luaL_newstate();
     if (!L_) throw Error("cannot create a Lua state");
     OpenLibraries(L_, extraLibraries);
-    handle_ = std::make_shared<StateHandle>();
+    handle_ = std::make_shared<detail::StateHandle>();
     handle_->L = L_;
-    handle_->mainThread = ThisThreadTag();
-    data_ = std::make_unique<StateData>();
+    handle_->mainThread = detail::ThisThreadTag();
+    data_ = std::make_unique<detail::StateData>();
     data_->L = L_;
     data_->handle = handle_;
     handle_->data = data_.get();
-    AttachData(L_, data_.get());
+    detail::AttachData(L_, data_.get());
 
     lua_newtable(L_);
     lua_newtable(L_);
@@ -183,7 +182,7 @@ State::State(bool extraLibraries) {
     handle_->traceback = data_->traceback;
 
     InstallLoader(L_);
-    RegisterHelpers(L_);
+    detail::RegisterHelpers(L_);
 }
 
 State::~State() {
@@ -193,7 +192,7 @@ State::~State() {
 }
 
 bool State::DoString(std::string_view code, const std::string& chunkName) {
-    lua_State* L = EnterLua(handle_.get());
+    lua_State* L = detail::EnterLua(handle_.get());
     if (!L) return false;
     int top = lua_gettop(L);
     if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) != 0) {
@@ -201,13 +200,13 @@ bool State::DoString(std::string_view code, const std::string& chunkName) {
         lua_settop(L, top);
         return false;
     }
-    bool ok = ProtectedCall(L, *handle_, 0, 0);
+    bool ok = detail::ProtectedCall(L, *handle_, 0, 0);
     lua_settop(L, top);
     return ok;
 }
 
 LuaRef State::Start(const std::string& name) {
-    lua_State* L = EnterLua(handle_.get());
+    lua_State* L = detail::EnterLua(handle_.get());
     if (!L) return {};
     int top = lua_gettop(L);
     lua_pushnil(L);
@@ -223,16 +222,16 @@ LuaRef State::Start(const std::string& name) {
         lua_settop(L, top);
         throw Error(msg);
     }
-    ProtectedCall(L, *handle_, 0, 0);
+    detail::ProtectedCall(L, *handle_, 0, 0);
     lua_getglobal(L, "main");
     LuaRef result;
-    if (lua_isfunction(L, -1) && ProtectedCall(L, *handle_, 0, 1)) result = LuaRef(L, -1);
+    if (lua_isfunction(L, -1) && detail::ProtectedCall(L, *handle_, 0, 1)) result = LuaRef(L, -1);
     lua_settop(L, top);
     return result;
 }
 
 LuaRef State::GetGlobal(const std::string& name) const {
-    if (!EnterLua(handle_.get())) return {};
+    if (!detail::EnterLua(handle_.get())) return {};
     lua_getglobal(L_, name.c_str());
     LuaRef r(L_, -1);
     lua_pop(L_, 1);
@@ -240,7 +239,7 @@ LuaRef State::GetGlobal(const std::string& name) const {
 }
 
 LuaTable State::Globals() const {
-    if (!EnterLua(handle_.get())) return {};
+    if (!detail::EnterLua(handle_.get())) return {};
     lua_pushvalue(L_, LUA_GLOBALSINDEX);
     LuaTable t(L_, -1);
     lua_pop(L_, 1);
@@ -248,7 +247,7 @@ LuaTable State::Globals() const {
 }
 
 void State::FullGC() {
-    if (EnterLua(handle_.get())) lua_gc(L_, LUA_GCCOLLECT, 0);
+    if (detail::EnterLua(handle_.get())) lua_gc(L_, LUA_GCCOLLECT, 0);
 }
 
 }  // namespace luabind

@@ -32,7 +32,7 @@ public:
     State& operator=(const State&) = delete;
 
     lua_State* L() const { return L_; }
-    const std::shared_ptr<StateHandle>& Handle() const { return handle_; }
+    const std::shared_ptr<detail::StateHandle>& Handle() const { return handle_; }
     bool OnMainThread() const { return handle_->OnMainThread(); }
 
     // Runs a chunk of source text in protected mode; false (logged) on any error.
@@ -46,7 +46,7 @@ public:
 
     LuaRef GetGlobal(const std::string& name) const;
     template <class V> void SetGlobal(const std::string& name, V&& value) {
-        if (!EnterLua(handle_.get())) return;
+        if (!detail::EnterLua(handle_.get())) return;
         PushResult<V>(L_, std::forward<V>(value));
         lua_setglobal(L_, name.c_str());
     }
@@ -55,8 +55,8 @@ public:
 
 private:
     lua_State* L_ = nullptr;
-    std::shared_ptr<StateHandle> handle_;
-    std::unique_ptr<StateData> data_;
+    std::shared_ptr<detail::StateHandle> handle_;
+    std::unique_ptr<detail::StateData> data_;
 };
 
 // Loads the chunk `name` through the loader and leaves it on the stack (1); leaves a "not

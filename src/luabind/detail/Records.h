@@ -1,46 +1,28 @@
 #pragma once
-// Per-state bookkeeping shared by every part of the binding layer: class records, the boxes
-// that userdata hold, and the errors a bound member can raise.
+// Per-state bookkeeping shared by every part of the binding layer: the state's handle and data,
+// class records, and the boxes that userdata hold.
 #include <lua.hpp>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/Object.h"
+#include "luabind/Error.h"
 
 namespace luabind {
 
-// A failure raised to host code (a chunk that does not compile, a dead callback).
-class Error : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// The Lua type of the value at idx as messages give it ("number", "no value", "Vector3").
+std::string TypeNameAt(lua_State* L, int idx);
 
-// A Lua argument of the wrong kind; turned into "bad argument #n to 'member' (...)" where a
-// member is known. Its own text is the refusal without the member.
-class ArgError : public Error {
-public:
-    // `text`, when given, is the system's own wording, used in place of "<expected> expected".
-    ArgError(int index, std::string expected, std::string got, std::string text = {})
-        : Error(text.empty() ? expected + " expected, got " + got : text),
-          index(index),
-          expected(std::move(expected)),
-          got(std::move(got)),
-          text(std::move(text)) {}
-    int index;  // 0 for a field or property value
-    std::string expected;
-    std::string got;
-    std::string text;
-};
+namespace detail {
 
 struct StateData;
 
@@ -158,8 +140,6 @@ ClassInfo* NewClassInfo(lua_State* L, const void* tag, std::type_index type, std
 std::string DemangledName(const std::type_info& type);
 // The registered name of a type for messages ("Vector3"), else the fallback.
 std::string ClassName(lua_State* L, const void* tag, std::string_view fallback);
-// The Lua type of the value at idx as messages give it ("number", "no value", "Vector3").
-std::string TypeNameAt(lua_State* L, int idx);
 
 // Pushes a userdata for an object that lives elsewhere, reusing the one pushed earlier while
 // it is alive. cacheKey is the address of the whole object.
@@ -170,4 +150,5 @@ Box* NewValueBox(lua_State* L, ClassInfo* cls, size_t size, size_t align, void (
 
 [[noreturn]] void ThrowDestroyed();
 
+}  // namespace detail
 }  // namespace luabind

@@ -10,7 +10,7 @@
 
 #include "luabind/Ref.h"
 
-namespace luabind {
+namespace luabind::detail {
 
 // Types that a non-const reference parameter fills in (returned as a further result).
 template <class T>
@@ -247,4 +247,4 @@ template <class F> struct FreeCallable : Callable {
     }
 };
 
-}  // namespace luabind
+}  // namespace luabind::detail
