@@ -2,11 +2,6 @@
 #include "luabind/detail/Internal.h"
 
 namespace luabind::detail {
-namespace {
-
-const char kBoxMarker = 0;
-
-}  // namespace
 
 int BoxGc(lua_State* L) {
     Box* b = ToBox(L, 1);
@@ -41,11 +36,6 @@ int BoxEq(lua_State* L) {
 }
 
 
-Box* ToBox(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) < sizeof(Box)) return nullptr;
-    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
-    return b->marker == &kBoxMarker ? b : nullptr;
-}
 
 void ThrowDestroyed() {
     throw engine::DestroyedObjectError("The object has been destroyed but you are still trying to access it.");

@@ -115,8 +115,15 @@ struct Box {
     std::shared_ptr<void> owner;         // shared objects and objects constructed from Lua
 };
 
+// What a box's marker points at: one address for the whole program.
+inline const char kBoxMarker = 0;
+
 // The box at idx when it is a userdata of this layer, else null.
-Box* ToBox(lua_State* L, int idx);
+inline Box* ToBox(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) < sizeof(Box)) return nullptr;
+    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+    return b->marker == &kBoxMarker ? b : nullptr;
+}
 
 // The object of a box as the type with this tag, following the registered base chain; null
 // when the box's class is not that type or derived from it.
