@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/Debug.h"
 #include "engine/Engine.h"
 
 namespace engine {
@@ -27,7 +28,7 @@ RuntimePlatform Application::platform() {
          : Info().platform == "IPhonePlayer" ? RuntimePlatform::IPhonePlayer
                                               : RuntimePlatform::LinuxPlayer;
 }
-SystemLanguage Application::systemLanguage() {
+static const std::map<std::string, SystemLanguage>& LanguageNames() {
     static const std::map<std::string, SystemLanguage> names{
         {"Arabic", SystemLanguage::Arabic}, {"Chinese", SystemLanguage::Chinese}, {"Dutch", SystemLanguage::Dutch},
         {"English", SystemLanguage::English}, {"French", SystemLanguage::French}, {"German", SystemLanguage::German},
@@ -36,9 +37,20 @@ SystemLanguage Application::systemLanguage() {
         {"Portuguese", SystemLanguage::Portuguese}, {"Russian", SystemLanguage::Russian},
         {"Spanish", SystemLanguage::Spanish}, {"Thai", SystemLanguage::Thai}, {"Turkish", SystemLanguage::Turkish},
         {"Vietnamese", SystemLanguage::Vietnamese}, {"ChineseSimplified", SystemLanguage::ChineseSimplified},
-        {"ChineseTraditional", SystemLanguage::ChineseTraditional}};
-    auto it = names.find(Info().systemLanguage);
-    return it == names.end() ? SystemLanguage::Unknown : it->second;
+        {"ChineseTraditional", SystemLanguage::ChineseTraditional}, {"Norwegian", SystemLanguage::Norwegian},
+        {"Swedish", SystemLanguage::Swedish}};
+    return names;
+}
+
+const char* SystemLanguageName(SystemLanguage language) {
+    for (auto& [name, value] : LanguageNames())
+        if (value == language) return name.c_str();
+    return "Unknown";
+}
+
+SystemLanguage Application::systemLanguage() {
+    auto it = LanguageNames().find(Info().systemLanguage);
+    return it == LanguageNames().end() ? SystemLanguage::Unknown : it->second;
 }
 int Application::targetFrameRate() { return Info().targetFrameRate; }
 void Application::SetTargetFrameRate(int fps) {
@@ -46,6 +58,11 @@ void Application::SetTargetFrameRate(int fps) {
 }
 bool Application::isPlaying() { return Engine::Current() != nullptr; }
 bool Application::isMobilePlatform() { return platform() == RuntimePlatform::Android; }
+NetworkReachability Application::internetReachability() {
+    return static_cast<NetworkReachability>(Info().internetReachability);
+}
+std::string Application::absoluteURL() { return Info().absoluteURL; }
+void Application::OpenURL(const std::string& url) { Debug::Log("Application.OpenURL: " + url); }
 void Application::Quit() {
     if (auto* e = Engine::Current()) e->RequestQuit();
 }

@@ -9,8 +9,13 @@ enum class RuntimePlatform : int { OSXEditor = 0, OSXPlayer = 1, WindowsPlayer =
 enum class SystemLanguage : int {
     Arabic = 1, Chinese = 6, Dutch = 9, English = 10, French = 14, German = 15, Indonesian = 19, Italian = 20,
     Japanese = 21, Korean = 22, Portuguese = 28, Russian = 30, Spanish = 34, Thai = 36, Turkish = 37,
-    Vietnamese = 39, ChineseSimplified = 40, ChineseTraditional = 41, Unknown = 42,
+    Norwegian = 26, Swedish = 35, Vietnamese = 39, ChineseSimplified = 40, ChineseTraditional = 41, Unknown = 42,
 };
+
+enum class NetworkReachability : int { NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2 };
+
+// The engine's spelling of a language ("English", "ChineseSimplified").
+const char* SystemLanguageName(SystemLanguage language);
 
 class Application {
 public:
@@ -26,6 +31,10 @@ public:
     static void SetTargetFrameRate(int fps);
     static bool isPlaying();
     static bool isMobilePlatform();
+    static NetworkReachability internetReachability();
+    static std::string absoluteURL();
+    // Hands the URL to the device's handler for it; headless, the console records it.
+    static void OpenURL(const std::string& url);
     // Asks the host to end the frame loop; quit callbacks run before the process ends.
     static void Quit();
 
@@ -41,6 +50,9 @@ public:
         v.StaticProperty("targetFrameRate", &Application::targetFrameRate, &Application::SetTargetFrameRate);
         v.StaticProperty("isPlaying", &Application::isPlaying, nullptr);
         v.StaticProperty("isMobilePlatform", &Application::isMobilePlatform, nullptr);
+        v.StaticProperty("internetReachability", &Application::internetReachability, nullptr);
+        v.StaticProperty("absoluteURL", &Application::absoluteURL, nullptr);
+        v.StaticMethod("OpenURL", &Application::OpenURL);
         v.StaticMethod("Quit", &Application::Quit);
     }
 };

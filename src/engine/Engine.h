@@ -34,6 +34,11 @@ struct AppInfo {
     int targetFrameRate = 30;
     int screenWidth = 1920;
     int screenHeight = 1080;
+    // Device facts; empty names are filled from the machine (SystemInfo).
+    std::string deviceName;
+    std::string deviceModel;
+    std::string absoluteURL;          // the URL the app was launched with, if any
+    int internetReachability = 2;     // a NetworkReachability value
 };
 
 class Engine {

@@ -1,0 +1,83 @@
+#pragma once
+// The engine's web loader: one HTTP(S) GET or POST, or the read of a file:// URL, through
+// libcurl's multi interface.
+//
+// Every transfer of the process sits in one multi handle. Nothing here blocks: the owner asks
+// isDone() from the frame loop, and the first such question of each frame (or the first after a
+// transfer was added) drives the multi handle once, so a frame with fifty transfers in flight
+// costs one curl_multi_perform. Destroying a request drops its transfer; it never reports
+// anything afterwards.
+//
+// Time-outs are the owner's business (it reads the engine's real-time clock); the transfer
+// carries only a generous libcurl time-out as a safety net against a transfer nobody stops.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class WebRequest {
+public:
+    static constexpr double kDefaultSafetyTimeout = 300;
+
+    static std::shared_ptr<WebRequest> Get(std::string url);
+    // The body goes out with a fixed length (never chunked) and the given content type.
+    static std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType);
+
+    ~WebRequest();
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    // Before Send. A header given twice keeps the later value.
+    void SetRequestHeader(const std::string& name, const std::string& value);
+    void SetSafetyTimeout(double seconds) { safetyTimeout_ = seconds; }
+    // Starts the transfer. A URL libcurl refuses fails the request at once.
+    void Send();
+    // Drops the transfer; the request stays as it is (not done unless it already was).
+    void Abort();
+
+    bool isDone();
+    // Empty on success. A transport failure gives libcurl's text (the marks of
+    // engine::Http::ErrorText kept); an HTTP status of 400 or more gives "{code} {reason}".
+    const std::string& error() const { return error_; }
+    long responseCode() const { return responseCode_; }
+    // The status line's reason phrase, or the standard one when the server sent none.
+    const std::string& reason() const { return reason_; }
+    const std::string& text() const { return body_; }
+    const std::string& url() const { return url_; }
+    const std::string& method() const { return method_; }
+
+    // Drives the shared multi handle once (idempotent within a frame unless a transfer was added).
+    static void Poll();
+    // Waits up to `ms` for activity on any transfer's socket (hosts and benchmarks idling between
+    // frames); returns at once when no transfer is in flight.
+    static void Wait(int ms);
+    // Transfers in flight.
+    static size_t InFlight();
+
+    // The standard reason phrase of a status code ("Not Found"), or "Unknown".
+    static std::string StandardReason(long code);
+    // A file:// URL for a local path, with the bytes that need it percent-encoded.
+    static std::string FileUrl(const std::string& path);
+
+private:
+    WebRequest(std::string method, std::string url);
+    void Finish(int curlCode);
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    friend struct WebMulti;
+
+    std::string method_, url_, requestBody_;
+    std::vector<std::pair<std::string, std::string>> headers_;
+    double safetyTimeout_ = kDefaultSafetyTimeout;
+    void* easy_ = nullptr;
+    void* headerList_ = nullptr;
+    bool sent_ = false, done_ = false;
+    std::string error_, reason_, body_;
+    long responseCode_ = 0;
+    char errorBuffer_[256] = {};
+};
+
+}  // namespace engine
