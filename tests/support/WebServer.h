@@ -28,15 +28,24 @@ public:
         // One request per connection: a connection kept in libcurl's cache would hold a worker
         // (and the server's stop) for the keep-alive time-out.
         server_.set_keep_alive_max_count(1);
-        auto record = [this](const httplib::Request& rq, httplib::Response&) {
+        // Seen before routing, so that a held request counts at once; its body is read later,
+        // during routing, and filled in afterwards.
+        server_.set_pre_routing_handler([this](const httplib::Request& rq, httplib::Response&) {
             std::lock_guard lock(mutex_);
-            seen_.push_back({rq.method, rq.path, rq.body, rq.get_header_value("Content-Type"),
+            pending_[&rq] = seen_.size();
+            seen_.push_back({rq.method, rq.path, "", rq.get_header_value("Content-Type"),
                              rq.get_header_value("Content-Length"), rq.get_header_value("Transfer-Encoding"),
                              rq.get_header_value("Host")});
             ++hits_[rq.path];
             return httplib::Server::HandlerResponse::Unhandled;
-        };
-        server_.set_pre_routing_handler(record);
+        });
+        server_.set_post_routing_handler([this](const httplib::Request& rq, httplib::Response&) {
+            std::lock_guard lock(mutex_);
+            if (auto it = pending_.find(&rq); it != pending_.end()) {
+                seen_[it->second].body = rq.body;
+                pending_.erase(it);
+            }
+        });
         if (port == 0) {
             port_ = server_.bind_to_any_port(address);
         } else {
@@ -75,13 +84,37 @@ public:
         server_.Get(path, h);
         server_.Post(path, h);
     }
-    // Answers `body` only after Release().
-    void Held(const std::string& path, std::string body) {
-        server_.Get(path, [this, body](const httplib::Request&, httplib::Response& rs) {
-            std::unique_lock lock(gateMutex_);
-            gate_.wait(lock, [this] { return released_; });
+    // Each request answers `body` (with `status`) only once it is granted a permit, or after Release().
+    void Held(const std::string& path, std::string body, int status = 200) {
+        server_.Get(path, [this, body, status](const httplib::Request&, httplib::Response& rs) {
+            {
+                std::unique_lock lock(gateMutex_);
+                ++waiting_;
+                gate_.notify_all();
+                gate_.wait(lock, [this] { return released_ || permits_ > 0; });
+                --waiting_;
+                if (!released_) --permits_;
+            }
+            rs.status = status;
             rs.set_content(body, "text/plain");
         });
+    }
+    void Grant(int n = 1) {
+        {
+            std::lock_guard lock(gateMutex_);
+            permits_ += n;
+        }
+        gate_.notify_all();
+    }
+    // Requests waiting for a permit now.
+    int Waiting() {
+        std::lock_guard lock(gateMutex_);
+        return waiting_;
+    }
+    // Waits (real time, bounded) until `n` requests wait for a permit.
+    bool AwaitWaiting(int n) {
+        std::unique_lock lock(gateMutex_);
+        return gate_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ >= n; });
     }
     void Release() {
         {
@@ -110,9 +143,12 @@ private:
     mutable std::mutex mutex_;
     std::vector<Seen> seen_;
     std::map<std::string, int> hits_;
+    std::map<const httplib::Request*, size_t> pending_;
     std::mutex gateMutex_;
     std::condition_variable gate_;
     bool released_ = false;
+    int permits_ = 0;
+    int waiting_ = 0;
 };
 
 }  // namespace testsupport
