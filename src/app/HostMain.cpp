@@ -24,6 +24,7 @@
 #include "engine/Input.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneManager.h"
+#include "engine/WebRequest.h"
 #include "engine/Screen.h"
 #include "java/Jni.h"
 
@@ -132,6 +133,19 @@ void PollTerminal(std::string& pending, bool& open, Typed& typed) {
             std::printf("%s", ui::UiTerminal::DescribeWidgets().c_str());
             std::fflush(stdout);
 #endif
+        }
+    }
+}
+
+// The time until the next frame moves the web transfers' bytes as they arrive, so that a frame
+// only hands out what finished; without transfers in flight it is plain sleep.
+void IdleUntil(std::chrono::steady_clock::time_point next) {
+    using clock = std::chrono::steady_clock;
+    for (auto now = clock::now(); now < next; now = clock::now()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+        if (!engine::WebRequest::Wait(int(std::max<long long>(1, left)))) {
+            std::this_thread::sleep_until(next);
+            return;
         }
     }
 }
@@ -262,7 +276,7 @@ int RunHost(const HostOptions& options) {
         next += std::chrono::microseconds(1000000 / fps);
         auto now = clock::now();
         if (next > now)
-            std::this_thread::sleep_until(next);
+            IdleUntil(next);
         else
             next = now;  // behind: don't try to catch up with a burst of frames
     }

@@ -13,9 +13,9 @@ namespace engine {
 // The one multi handle of the process. Made on first use and never freed, so that no static
 // destructor runs curl calls after the library is gone.
 struct WebMulti {
+    static constexpr int kIdleConnections = 64;
     CURLM* multi = nullptr;
     int lastFrame = -1;
-    bool added = false;  // a transfer joined since the last drive
     size_t inFlight = 0;
 
     static WebMulti& Get() {
@@ -23,19 +23,29 @@ struct WebMulti {
             Http::GlobalInit();
             auto* w = new WebMulti;
             w->multi = curl_multi_init();
+            // Idle connections stay for the next transfers to the same hosts. By default libcurl
+            // sizes the cache by the transfers in flight, so it would close them as soon as a
+            // burst of requests ends.
+            if (w->multi) curl_multi_setopt(w->multi, CURLMOPT_MAXCONNECTS, long(kIdleConnections));
             return w;
         }();
         return *m;
     }
 
-    void Drive() {
-        if (inFlight == 0 || !multi) return;
-        Engine* e = Engine::Current();
-        if (e) {
-            if (e->frameCount == lastFrame && !added) return;
+    // From a frame: once per frame, however many transfers ask; a transfer started after this
+    // frame's drive waits for the next drive.
+    void DriveInFrame() {
+        if (Engine* e = Engine::Current()) {
+            if (e->frameCount == lastFrame) return;
             lastFrame = e->frameCount;
         }
-        added = false;
+        Drive();
+    }
+
+    // Reads and writes what the sockets allow; a finished transfer is only marked done, so no
+    // owner code runs here.
+    void Drive() {
+        if (inFlight == 0 || !multi) return;
         int running = 0;
         curl_multi_perform(multi, &running);
         int left = 0;
@@ -120,7 +130,6 @@ void WebRequest::Send() {
         return;
     }
     ++m.inFlight;
-    m.added = true;
 }
 
 void WebRequest::Abort() {
@@ -137,7 +146,7 @@ void WebRequest::Abort() {
 }
 
 bool WebRequest::isDone() {
-    if (!done_ && easy_) WebMulti::Get().Drive();
+    if (!done_ && easy_) WebMulti::Get().DriveInFrame();
     return done_;
 }
 
@@ -181,12 +190,14 @@ size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* self) {
     return size * count;
 }
 
-void WebRequest::Poll() { WebMulti::Get().Drive(); }
+void WebRequest::Poll() { WebMulti::Get().DriveInFrame(); }
 
-void WebRequest::Wait(int ms) {
+bool WebRequest::Wait(int ms) {
     WebMulti& m = WebMulti::Get();
-    if (m.inFlight == 0 || !m.multi) return;
+    if (m.inFlight == 0 || !m.multi) return false;
     curl_multi_poll(m.multi, nullptr, 0, ms, nullptr);
+    m.Drive();
+    return true;
 }
 
 size_t WebRequest::InFlight() { return WebMulti::Get().inFlight; }

@@ -3,9 +3,10 @@
 // libcurl's multi interface.
 //
 // Every transfer of the process sits in one multi handle. Nothing here blocks: the owner asks
-// isDone() from the frame loop, and the first such question of each frame (or the first after a
-// transfer was added) drives the multi handle once, so a frame with fifty transfers in flight
-// costs one curl_multi_perform. Destroying a request drops its transfer; it never reports
+// isDone() from the frame loop, and the first such question of each frame drives the multi
+// handle once, so a frame with fifty transfers in flight costs one curl_multi_perform. A host
+// that idles between frames does so in Wait, which moves the transfers' bytes while it waits;
+// owners still learn of a finished transfer only when they ask, inside a frame. Destroying a request drops its transfer; it never reports
 // anything afterwards.
 //
 // Time-outs are the owner's business (it reads the engine's real-time clock); the transfer
@@ -46,14 +47,16 @@ public:
     // The status line's reason phrase, or the standard one when the server sent none.
     const std::string& reason() const { return reason_; }
     const std::string& text() const { return body_; }
+    // Hands the body over, leaving it empty (owners that keep the text themselves).
+    std::string TakeText() { return std::move(body_); }
     const std::string& url() const { return url_; }
     const std::string& method() const { return method_; }
 
-    // Drives the shared multi handle once (idempotent within a frame unless a transfer was added).
+    // Drives the shared multi handle, at most once per frame.
     static void Poll();
-    // Waits up to `ms` for activity on any transfer's socket (hosts and benchmarks idling between
-    // frames); returns at once when no transfer is in flight.
-    static void Wait(int ms);
+    // Waits up to `ms` for activity on any transfer's socket and moves what arrived (the host's
+    // idle time between frames). False at once, without waiting, when no transfer is in flight.
+    static bool Wait(int ms);
     // Transfers in flight.
     static size_t InFlight();
 

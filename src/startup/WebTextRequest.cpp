@@ -59,7 +59,7 @@ engine::Routine WebTextRequest::Attempt(WebTextRequest* self) {
     for (;;) {
         if (self->transfer_->isDone()) {
             if (self->transfer_->error().empty()) {
-                self->text = self->transfer_->text();
+                self->text = self->transfer_->TakeText();
                 success = true;
             } else {
                 self->error = self->transfer_->error();

@@ -109,5 +109,19 @@ TEST_F(WebRequestTest, ADroppedTransferLeavesTheMultiHandle) {
     EXPECT_EQ(WebRequest::InFlight(), 0u);
 }
 
+TEST_F(WebRequestTest, IdleWaitingMovesBytesButOnlyAFrameReportsThem) {
+    EXPECT_FALSE(WebRequest::Wait(50)) << "nothing in flight: no wait";
+    server.Text("/hello", "hello");
+    auto r = WebRequest::Get(server.Url("/hello"));
+    r->Send();
+    EXPECT_FALSE(r->isDone());  // this frame's one drive sends the request
+    Frame();
+    for (int i = 0; i < 2000 && WebRequest::InFlight() > 0; ++i) EXPECT_TRUE(WebRequest::Wait(1));
+    EXPECT_EQ(WebRequest::InFlight(), 0u) << "finished while idling";
+    EXPECT_TRUE(r->isDone());
+    EXPECT_EQ(r->text(), "hello");
+    EXPECT_FALSE(WebRequest::Wait(50));
+}
+
 }  // namespace
 }  // namespace engine

@@ -1,0 +1,230 @@
+// Fifty 64 KiB text GETs from a loopback server, all started in one frame and completed through
+// the frame loop, beside the same fifty transfers made with libcurl's multi interface alone
+// (the floor). Also the longest frame of the loop while they run.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+
+#include "engine/Clock.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Http.h"
+#include "engine/WebRequest.h"
+#include "startup/MonoBehaviourDelegate.h"
+#include "startup/WebTextRequest.h"
+
+namespace {
+
+constexpr int kRequests = 50;
+constexpr size_t kBody = 64 * 1024;
+using Clock = std::chrono::steady_clock;
+
+// The packaged server listens with a backlog of 5: fifty connections made at once would lose
+// SYNs and wait a second or more for the retry, in the floor and the loop alike. Listening again
+// on the same socket widens the queue.
+void WidenBacklog(int port) {
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_in a{};
+        socklen_t n = sizeof a;
+        int listening = 0;
+        socklen_t ln = sizeof listening;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0 || a.sin_family != AF_INET) continue;
+        if (ntohs(a.sin_port) != port) continue;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &ln) == 0 && listening) listen(fd, 1024);
+    }
+}
+
+struct Server {
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    Server() {
+        std::string body(kBody, ' ');
+        for (size_t i = 0; i < body.size(); ++i) body[i] = char('a' + (i * 7) % 26);
+        http.new_task_queue = [] { return new httplib::ThreadPool(kRequests + 4); };
+        http.set_keep_alive_max_count(1 << 30);
+        http.set_tcp_nodelay(true);
+        http.Get(R"(/t/(\d+))", [body](const httplib::Request&, httplib::Response& rs) { rs.set_content(body, "text/plain"); });
+        port = http.bind_to_any_port("127.0.0.1");
+        WidenBacklog(port);
+        thread = std::thread([this] { http.listen_after_bind(); });
+        while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Server() {
+        http.stop();
+        thread.join();
+    }
+    std::string Url(int i) const { return "http://127.0.0.1:" + std::to_string(port) + "/t/" + std::to_string(i); }
+};
+
+Server& TheServer() {
+    static Server s;
+    return s;
+}
+
+double ours = 0, floorTime = 0, longestFrame = 0, longestCpu = 0;
+int busiest = 0;  // most requests completed in one frame
+double roundLongest = 0;
+std::vector<double> roundLongestCpu;  // each round's longest frame, in CPU ms
+
+// The main thread's own CPU time: a frame's cost without the time other processes took the core.
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+size_t Sink(char*, size_t size, size_t count, void* got) {
+    *static_cast<size_t*>(got) += size * count;
+    return size * count;
+}
+
+void BM_Floor_CurlMulti(benchmark::State& state) {
+    engine::Http::GlobalInit();
+    // Kept across runs and keeping its idle connections, as the engine's multi handle does.
+    CURLM* multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 64L);
+    std::vector<CURL*> easy(kRequests);
+    std::vector<size_t> got(kRequests);
+    for (auto& e : easy) e = curl_easy_init();
+    auto round = [&] {
+        for (int i = 0; i < kRequests; ++i) {
+            got[i] = 0;
+            curl_easy_setopt(easy[i], CURLOPT_URL, TheServer().Url(i).c_str());
+            curl_easy_setopt(easy[i], CURLOPT_WRITEFUNCTION, &Sink);
+            curl_easy_setopt(easy[i], CURLOPT_WRITEDATA, &got[i]);
+            curl_easy_setopt(easy[i], CURLOPT_NOSIGNAL, 1L);
+            curl_multi_add_handle(multi, easy[i]);
+        }
+        int running = 1;
+        while (running) {
+            curl_multi_perform(multi, &running);
+            if (running) curl_multi_poll(multi, nullptr, 0, 1, nullptr);
+        }
+        int left = 0;
+        while (curl_multi_info_read(multi, &left)) {
+        }
+        for (int i = 0; i < kRequests; ++i) {
+            curl_multi_remove_handle(multi, easy[i]);
+            if (got[i] != kBody) state.SkipWithError("short body");
+        }
+    };
+    round();  // warm-up: the connections are made once and reused, as in the loop
+    for (auto _ : state) round();
+    for (auto& e : easy) curl_easy_cleanup(e);
+    curl_multi_cleanup(multi);
+}
+
+void BM_WebTextRequests_FrameLoop(benchmark::State& state) {
+    engine::Engine eng(engine::AppInfo{}, std::make_shared<engine::MonotonicClock>());
+    int done = 0, failed = 0;
+    std::vector<engine::Handle<engine::GameObject>> objects;
+    auto finish = [&](startup::WebTextRequest* r) {
+        ++done;
+        if (r->text.size() != kBody) ++failed;
+        objects.emplace_back(r->gameObject());
+    };
+    auto fail = [&](startup::WebTextRequest* r) {
+        ++done;
+        ++failed;
+        objects.emplace_back(r->gameObject());
+    };
+    double longest = 0;
+    bool measuring = false;
+    int rounds = 0;
+    auto round = [&] {
+        done = 0;
+        // All fifty start inside one frame, from a per-frame action that then removes itself. A
+        // key of its own per round: a removal queued in the last frame would take a reused key.
+        std::string key = "start" + std::to_string(++rounds);
+        startup::MonoBehaviourDelegate::SetUpdate(key, [&, key] {
+            for (int i = 0; i < kRequests; ++i)
+                startup::WebTextRequest::Request(TheServer().Url(i), finish, fail, 1);
+            startup::MonoBehaviourDelegate::RemoveUpdate(key);
+        });
+        while (done < kRequests) {
+            auto t = Clock::now();
+            double c = ThreadCpuMs();
+            int before = done;
+            eng.Step();
+            double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+            double cpu = ThreadCpuMs() - c;
+            if (measuring) {
+                longest = std::max(longest, ms);
+                longestCpu = std::max(longestCpu, cpu);
+                if (done - before > busiest) busiest = done - before;
+                roundLongest = std::max(roundLongest, cpu);
+            }
+            // The loop is not paced: between frames it only moves what the sockets hold, where a
+            // paced host would wait on them until its next frame.
+            if (done < kRequests) engine::WebRequest::Wait(0);
+        }
+    };
+    auto clear = [&] {
+        for (auto& h : objects)
+            if (auto* go = h.Get()) engine::Object::DestroyImmediate(go);
+        objects.clear();
+    };
+    round();  // warm-up: the connections are made once and reused
+    clear();
+    failed = 0;
+    measuring = true;
+    for (auto _ : state) {
+        roundLongest = 0;
+        round();
+        state.PauseTiming();
+        roundLongestCpu.push_back(roundLongest);
+        clear();
+        state.ResumeTiming();
+    }
+    if (failed) state.SkipWithError("a request failed");
+    longestFrame = std::max(longestFrame, longest);
+    state.counters["longest_frame_ms"] = longest;
+}
+
+BENCHMARK(BM_Floor_CurlMulti)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WebTextRequests_FrameLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class Collect : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (auto& r : runs) {
+            if (r.benchmark_name().rfind("BM_Floor_CurlMulti", 0) == 0) floorTime = r.GetAdjustedRealTime();
+            if (r.benchmark_name().rfind("BM_WebTextRequests_FrameLoop", 0) == 0) ours = r.GetAdjustedRealTime();
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::Debug::SetEcho(getenv("VQ_BENCH_LOG") != nullptr);
+    benchmark::Initialize(&argc, argv);
+    TheServer();
+    Collect reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (floorTime > 0 && ours > 0) {
+        std::printf("\n50 x 64 KiB GETs: frame loop %.2f ms, curl multi alone %.2f ms: %.2fx the floor (target 1.5x)\n",
+                    ours, floorTime, ours / floorTime);
+        std::sort(roundLongestCpu.begin(), roundLongestCpu.end());
+        double median = roundLongestCpu.empty() ? 0 : roundLongestCpu[roundLongestCpu.size() / 2];
+        std::printf("longest frame while they ran: %.3f ms wall clock, %.3f ms of the main thread's CPU; median over"
+                    " rounds of the longest frame %.3f ms CPU (target 2 ms); at most %d requests completed in one frame\n",
+                    longestFrame, longestCpu, median, busiest);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
