@@ -7,7 +7,6 @@
 #include "engine/Debug.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SystemInfo.h"
-#include "startup/JavaCalls.h"
 
 namespace startup {
 namespace {
@@ -125,7 +124,7 @@ void GameSettings::QuitGame() {
     try {
         engine::Debug::Log("Quit Vantrel");
         engine::PlayerPrefs::Save();
-        JavaCalls::ExitProcess();
+        java::JavaClass("java.lang.System").CallStatic("exit", {0});
     } catch (const std::exception& e) {
         engine::Debug::LogError(std::string("GameSettings :: Quit has exception ") + e.what());
     }

@@ -3,9 +3,12 @@
 // device UUID and the stored account keys, the language type, quitting, screen and device calls.
 // The device calls go to the Android twin, which calls the app's Java utility class; the iPhone
 // twin is empty.
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/Application.h"
+#include "java/Java.h"
 
 namespace startup {
 
@@ -77,12 +80,23 @@ public:
     }
 };
 
-// One call each into the Java class com.larkvane.vq.util.AndroidUtil.
+// One call each into the Java class com.larkvane.vq.util.AndroidUtil; "activity" is the app's
+// current Java activity.
 class GameSettingsAndroid {
 public:
     static constexpr const char* kUtilClass = "com.larkvane.vq.util.AndroidUtil";
     // The app that marks a test device.
     static constexpr const char* kTestApp = "lvtestdevice";
+
+    // The handle on the utility class, made on first use.
+    static std::unique_ptr<java::JavaClass> _utilClass;
+    // Where the activity comes from. The platform services, built after this folder, point it at
+    // their one cached activity; until then it is read here, once, from the app's main activity
+    // class.
+    static std::function<java::ObjectRef()> activitySource;
+    static java::ObjectRef activity();
+    // Forgets the handles and the activity read here (a new process, for tests).
+    static void Reset();
 
     static bool IsTestAppInstalled();
     static double GetBrightness();
