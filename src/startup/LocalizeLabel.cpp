@@ -1,6 +1,7 @@
 #include "startup/LocalizeLabel.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
@@ -32,7 +33,11 @@ void LocalizeLabel::ResetAll() {
     }
 }
 
-void LocalizeLabel::ResetText() { text = GetText(id); }
+void LocalizeLabel::ResetText() {
+    if (!mLabel) mLabel = GetComponent<uikit::UILabel>();
+    if (!mLabel) throw std::runtime_error("LocalizeLabel: " + gameObject()->GetName() + " has no UILabel to show '" + id + "'");
+    mLabel->SetText(GetText(id));
+}
 
 void LocalizeLabel::SetEnabled(bool isEnabled) {
     if (isEnabled) ResetText();

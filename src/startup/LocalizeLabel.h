@@ -1,13 +1,13 @@
 #pragma once
-// The app-wide table from text key to text, and the component that shows one key's text.
-//
-// Until the UI toolkit's label exists, the component shows its text in its own `text` field.
+// The app-wide table from text key to text, and the component that shows one key's text on the
+// toolkit label of its scene object.
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/Component.h"
+#include "uikit/UILabel.h"
 
 namespace startup {
 
@@ -16,7 +16,8 @@ public:
     static std::unordered_map<std::string, std::string> mDict;
 
     std::string id = "default";  // the key shown
-    std::string text;            // what the label shows
+    // The label on the same object, looked up on first use and kept.
+    engine::Handle<uikit::UILabel> mLabel;
 
     // The key's text, or "Text:" followed by the key.
     static std::string GetText(const std::string& key);
@@ -26,6 +27,7 @@ public:
     // Every label on an active scene object reads its text again.
     static void ResetAll();
 
+    // Raises when the object has no toolkit label to show the text on.
     void ResetText();
     // True reads the text again and leaves the enabled state alone; false disables the label.
     void SetEnabled(bool isEnabled);

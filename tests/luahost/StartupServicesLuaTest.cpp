@@ -1,5 +1,6 @@
 // Web requests, files, settings, texts and relay routes as Lua reaches them, on a launched host.
 #include "LuaHostFixture.h"
+#include "engine/ComponentRegistry.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Png.h"
 #include "startup/DontDestroyObject.h"
@@ -9,6 +10,7 @@
 #include "startup/WebImageRequest.h"
 #include "startup/WebTextRequest.h"
 #include "support/WebServer.h"
+#include "uikit/UILabel.h"
 
 namespace luahosttest {
 namespace {
@@ -17,6 +19,8 @@ class StartupServicesLuaTest : public LuaHostTest {
 protected:
     StartupServicesLuaTest() {
         startup::RegisterComponentTypes();
+        // The toolkit's label is the UI folder's to register; these tests only need it placeable.
+        engine::ComponentRegistry::Register<uikit::UILabel>();
         engine::PlayerPrefs::Open(eng->Info().persistentDataPath);
     }
     ~StartupServicesLuaTest() override {
@@ -109,12 +113,14 @@ TEST_F(StartupServicesLuaTest, FilesSettingsAndTexts) {
     EXPECT_EQ(Eval("pcall(NATUtil.GetDelaySpec, 42)"), "false");
 
     ASSERT_TRUE(Lua().DoString(R"(
-        label = GameObject.New("label"):AddComponent("LocalizeLabel")
+        holder = GameObject.New("label")
+        holder:AddComponent("UILabel")
+        label = holder:AddComponent("LocalizeLabel")
         label.id = "k"
         label:ResetText()
     )"));
     auto* label = engine::GameObject::Find("label")->GetComponent<startup::LocalizeLabel>();
-    EXPECT_EQ(label->text, "v");
+    EXPECT_EQ(label->mLabel->text(), "v");
     EXPECT_EQ(Eval("label.id"), "k");
 }
 

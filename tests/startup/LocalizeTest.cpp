@@ -3,6 +3,7 @@
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "startup/LocalizeLabel.h"
+#include "uikit/UILabel.h"
 
 namespace startuptest {
 namespace {
@@ -14,6 +15,13 @@ class LocalizeTest : public StartupTest {
 protected:
     void Table(const std::string& name, const std::string& text) { dir.Write("app/Resources/Text/" + name + ".txt", text); }
     static std::string Header() { return "key,text\r\nversion 3\r\n# comment\r\n"; }
+    // A toolkit label with a localised label beside it, as templates hold them.
+    static LocalizeLabel* Labelled(const char* name) {
+        auto* go = engine::GameObject::Create(name);
+        go->AddComponent<uikit::UILabel>();
+        return go->AddComponent<LocalizeLabel>();
+    }
+    static std::string Shown(LocalizeLabel* l) { return l->GetComponent<uikit::UILabel>()->text(); }
 };
 
 TEST_F(LocalizeTest, TheTableFormat) {
@@ -86,29 +94,28 @@ TEST_F(LocalizeTest, AMissingTableFallsBackToEnglishThenToNothing) {
 
 TEST_F(LocalizeTest, LabelsShowTheirKeysText) {
     LocalizeLabel::AddText("title", "Vantrel");
-    auto* go = engine::GameObject::Create("label");
-    auto* label = go->AddComponent<LocalizeLabel>();
-    EXPECT_EQ(label->text, "Text:default") << "the default key, read when the label is enabled";
+    auto* label = Labelled("label");
+    EXPECT_EQ(Shown(label), "Text:default") << "the default key, read when the label is enabled";
     label->id = "title";
     label->ResetText();
-    EXPECT_EQ(label->text, "Vantrel");
+    EXPECT_EQ(Shown(label), "Vantrel");
 
     LocalizeLabel::AddText("title", "Vantrel II");
     label->SetEnabled(false);
     EXPECT_FALSE(label->GetEnabled());
-    EXPECT_EQ(label->text, "Vantrel");
+    EXPECT_EQ(Shown(label), "Vantrel");
     label->SetEnabled(true);
-    EXPECT_EQ(label->text, "Vantrel II") << "read again";
+    EXPECT_EQ(Shown(label), "Vantrel II") << "read again";
     EXPECT_FALSE(label->GetEnabled()) << "but left disabled";
     LocalizeLabel::AddText("title", "Vantrel III");
     label->Behaviour::SetEnabled(true);
-    EXPECT_EQ(label->text, "Vantrel III") << "enabling reads the text";
+    EXPECT_EQ(Shown(label), "Vantrel III") << "enabling reads the text";
 }
 
 TEST_F(LocalizeTest, ResetAllReachesLabelsOnActiveObjectsOnly) {
     LocalizeLabel::AddText("k", "one");
     auto make = [](const char* name) {
-        auto* l = engine::GameObject::Create(name)->AddComponent<LocalizeLabel>();
+        auto* l = Labelled(name);
         l->id = "k";
         l->ResetText();
         return l;
@@ -124,10 +131,26 @@ TEST_F(LocalizeTest, ResetAllReachesLabelsOnActiveObjectsOnly) {
     Frame();
     LocalizeLabel::AddText("k", "two");
     LocalizeLabel::ResetAll();
-    EXPECT_EQ(shown->text, "two");
-    EXPECT_EQ(disabled->text, "two") << "a disabled label on an active object";
-    EXPECT_EQ(hidden->text, "one");
+    EXPECT_EQ(Shown(shown), "two");
+    EXPECT_EQ(Shown(disabled), "two") << "a disabled label on an active object";
+    EXPECT_EQ(Shown(hidden), "one");
     EXPECT_FALSE(goneHandle);
+}
+
+TEST_F(LocalizeTest, ALabelWithoutAToolkitLabelSaysSo) {
+    LocalizeLabel::AddText("k", "v");
+    auto* go = engine::GameObject::Create("bare");
+    auto* label = go->AddComponent<LocalizeLabel>();
+    label->id = "k";
+    try {
+        label->ResetText();
+        FAIL() << "no label to show the text on";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "LocalizeLabel: bare has no UILabel to show 'k'");
+    }
+    auto* ui = go->AddComponent<uikit::UILabel>();
+    label->ResetText();
+    EXPECT_EQ(ui->text(), "v") << "found once it is there";
 }
 
 }  // namespace
