@@ -15,6 +15,7 @@ namespace engine {
 struct WebMulti {
     static constexpr int kIdleConnections = 64;
     CURLM* multi = nullptr;
+    const Engine* lastEngine = nullptr;  // the frame last driven: engine and frame count
     int lastFrame = -1;
     size_t inFlight = 0;
 
@@ -36,7 +37,8 @@ struct WebMulti {
     // frame's drive waits for the next drive.
     void DriveInFrame() {
         if (Engine* e = Engine::Current()) {
-            if (e->frameCount == lastFrame) return;
+            if (e == lastEngine && e->frameCount == lastFrame) return;
+            lastEngine = e;
             lastFrame = e->frameCount;
         }
         Drive();
