@@ -143,7 +143,8 @@ void IdleUntil(std::chrono::steady_clock::time_point next) {
     using clock = std::chrono::steady_clock;
     for (auto now = clock::now(); now < next; now = clock::now()) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
-        if (!engine::WebRequest::Wait(int(std::max<long long>(1, left)))) {
+        // Nothing in flight, or news that only the next frame hands out: plain sleep.
+        if (engine::WebRequest::Wait(int(std::max<long long>(1, left))) != engine::WebRequest::WaitResult::Waited) {
             std::this_thread::sleep_until(next);
             return;
         }

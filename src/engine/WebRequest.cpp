@@ -18,6 +18,12 @@ struct WebMulti {
     const Engine* lastEngine = nullptr;  // the frame last driven: engine and frame count
     int lastFrame = -1;
     size_t inFlight = 0;
+    // Transfers that finished while idling, and the frame they finished after: once a later frame
+    // has run, their owners have been told.
+    size_t finishedIdle = 0;
+    int finishedAfterFrame = -1;
+    // The host moved bytes while idling since the last frame: the frame then only reads states.
+    bool idleDrove = false;
 
     static WebMulti& Get() {
         static WebMulti* m = [] {
@@ -33,6 +39,17 @@ struct WebMulti {
         return *m;
     }
 
+    static int FrameNow() {
+        Engine* e = Engine::Current();
+        return e ? e->frameCount : -1;
+    }
+
+    bool NewsForAFrame() {
+        if (finishedIdle > 0 && finishedAfterFrame == FrameNow()) return true;
+        finishedIdle = 0;
+        return false;
+    }
+
     // From a frame: once per frame, however many transfers ask; a transfer started after this
     // frame's drive waits for the next drive.
     void DriveInFrame() {
@@ -41,12 +58,16 @@ struct WebMulti {
             lastEngine = e;
             lastFrame = e->frameCount;
         }
+        if (idleDrove) {
+            idleDrove = false;
+            return;
+        }
         Drive();
     }
 
     // Reads and writes what the sockets allow; a finished transfer is only marked done, so no
     // owner code runs here.
-    void Drive() {
+    void Drive(bool idle = false) {
         if (inFlight == 0 || !multi) return;
         int running = 0;
         curl_multi_perform(multi, &running);
@@ -56,7 +77,12 @@ struct WebMulti {
             WebRequest* r = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &r);
             CURLcode code = msg->data.result;
-            if (r) r->Finish(code);  // removes the handle; the message pointer is not read again
+            if (!r) continue;
+            r->Finish(code);  // removes the handle; the message pointer is not read again
+            if (idle) {
+                ++finishedIdle;
+                finishedAfterFrame = FrameNow();
+            }
         }
     }
 };
@@ -194,12 +220,21 @@ size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* self) {
 
 void WebRequest::Poll() { WebMulti::Get().DriveInFrame(); }
 
-bool WebRequest::Wait(int ms) {
+WebRequest::WaitResult WebRequest::Wait(int ms) {
     WebMulti& m = WebMulti::Get();
-    if (m.inFlight == 0 || !m.multi) return false;
+    if (m.NewsForAFrame()) return WaitResult::Finished;
+    if (m.inFlight == 0 || !m.multi) return WaitResult::Idle;
     curl_multi_poll(m.multi, nullptr, 0, ms, nullptr);
-    m.Drive();
-    return true;
+    m.Drive(true);
+    m.idleDrove = true;
+    if (!m.NewsForAFrame()) return WaitResult::Waited;
+    // Something finished: take in what else has already arrived, so that one frame hands out a
+    // burst of answers instead of a frame each.
+    for (int ready = 1; ready > 0 && m.inFlight > 0;) {
+        if (curl_multi_poll(m.multi, nullptr, 0, 0, &ready) != CURLM_OK) break;
+        if (ready > 0) m.Drive(true);
+    }
+    return WaitResult::Finished;
 }
 
 size_t WebRequest::InFlight() { return WebMulti::Get().inFlight; }

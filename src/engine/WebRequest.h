@@ -6,7 +6,8 @@
 // isDone() from the frame loop, and the first such question of each frame drives the multi
 // handle once, so a frame with fifty transfers in flight costs one curl_multi_perform. A host
 // that idles between frames does so in Wait, which moves the transfers' bytes while it waits;
-// owners still learn of a finished transfer only when they ask, inside a frame. Destroying a request drops its transfer; it never reports
+// a frame after such a wait only reads the transfers' states, and owners still learn of a
+// finished transfer only when they ask, inside a frame. Destroying a request drops its transfer; it never reports
 // anything afterwards.
 //
 // Time-outs are the owner's business (it reads the engine's real-time clock); the transfer
@@ -54,9 +55,15 @@ public:
 
     // Drives the shared multi handle, at most once per frame.
     static void Poll();
+    enum class WaitResult {
+        Idle,      // nothing in flight: returned at once
+        Waited,    // waited (up to the time given) and moved what arrived; nothing finished
+        Finished,  // a transfer finished since the last frame: a frame has news to hand out
+    };
     // Waits up to `ms` for activity on any transfer's socket and moves what arrived (the host's
-    // idle time between frames). False at once, without waiting, when no transfer is in flight.
-    static bool Wait(int ms);
+    // idle time between frames). Returns at once when nothing is in flight, or when a transfer
+    // finished since the last frame, since only a frame hands that out.
+    static WaitResult Wait(int ms);
     // Transfers in flight.
     static size_t InFlight();
 

@@ -110,17 +110,22 @@ TEST_F(WebRequestTest, ADroppedTransferLeavesTheMultiHandle) {
 }
 
 TEST_F(WebRequestTest, IdleWaitingMovesBytesButOnlyAFrameReportsThem) {
-    EXPECT_FALSE(WebRequest::Wait(50)) << "nothing in flight: no wait";
+    using W = WebRequest::WaitResult;
+    EXPECT_EQ(WebRequest::Wait(50), W::Idle) << "nothing in flight: no wait";
     server.Text("/hello", "hello");
     auto r = WebRequest::Get(server.Url("/hello"));
     r->Send();
     r->isDone();  // this frame's one drive sends the request
     Frame();
-    for (int i = 0; i < 2000 && WebRequest::InFlight() > 0; ++i) EXPECT_TRUE(WebRequest::Wait(1));
-    EXPECT_EQ(WebRequest::InFlight(), 0u) << "finished while idling";
+    W result = W::Waited;
+    for (int i = 0; i < 2000 && result == W::Waited; ++i) result = WebRequest::Wait(1);
+    EXPECT_EQ(result, W::Finished) << "finished while idling";
+    EXPECT_EQ(WebRequest::InFlight(), 0u);
+    EXPECT_EQ(WebRequest::Wait(50), W::Finished) << "at once, until a frame has run";
+    Frame();
+    EXPECT_EQ(WebRequest::Wait(50), W::Idle);
     EXPECT_TRUE(r->isDone());
     EXPECT_EQ(r->text(), "hello");
-    EXPECT_FALSE(WebRequest::Wait(50));
 }
 
 }  // namespace

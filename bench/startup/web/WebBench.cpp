@@ -74,7 +74,7 @@ Server& TheServer() {
     return s;
 }
 
-double ours = 0, floorTime = 0, longestFrame = 0, longestCpu = 0;
+double ours = 0, floorTime = 0, reusedFloor = 0, longestFrame = 0, longestCpu = 0;
 int busiest = 0;  // most requests completed in one frame
 double roundLongest = 0;
 std::vector<double> roundLongestCpu;  // each round's longest frame, in CPU ms
@@ -91,16 +91,19 @@ size_t Sink(char*, size_t size, size_t count, void* got) {
     return size * count;
 }
 
-void BM_Floor_CurlMulti(benchmark::State& state) {
+// The same fifty transfers with libcurl's multi interface alone, waiting on their sockets. With
+// `reuse` the fifty easy handles are kept from round to round; without, each transfer gets a
+// fresh one, as each one-shot request does.
+void CurlMultiRounds(benchmark::State& state, bool reuse) {
     engine::Http::GlobalInit();
     // Kept across runs and keeping its idle connections, as the engine's multi handle does.
     CURLM* multi = curl_multi_init();
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 64L);
-    std::vector<CURL*> easy(kRequests);
+    std::vector<CURL*> easy(kRequests, nullptr);
     std::vector<size_t> got(kRequests);
-    for (auto& e : easy) e = curl_easy_init();
     auto round = [&] {
         for (int i = 0; i < kRequests; ++i) {
+            if (!easy[i]) easy[i] = curl_easy_init();
             got[i] = 0;
             curl_easy_setopt(easy[i], CURLOPT_URL, TheServer().Url(i).c_str());
             curl_easy_setopt(easy[i], CURLOPT_WRITEFUNCTION, &Sink);
@@ -119,13 +122,21 @@ void BM_Floor_CurlMulti(benchmark::State& state) {
         for (int i = 0; i < kRequests; ++i) {
             curl_multi_remove_handle(multi, easy[i]);
             if (got[i] != kBody) state.SkipWithError("short body");
+            if (!reuse) {
+                curl_easy_cleanup(easy[i]);
+                easy[i] = nullptr;
+            }
         }
     };
     round();  // warm-up: the connections are made once and reused, as in the loop
     for (auto _ : state) round();
-    for (auto& e : easy) curl_easy_cleanup(e);
+    for (auto& e : easy)
+        if (e) curl_easy_cleanup(e);
     curl_multi_cleanup(multi);
 }
+
+void BM_Floor_CurlMulti(benchmark::State& state) { CurlMultiRounds(state, false); }
+void BM_Floor_CurlMultiReusedHandles(benchmark::State& state) { CurlMultiRounds(state, true); }
 
 void BM_WebTextRequests_FrameLoop(benchmark::State& state) {
     engine::Engine eng(engine::AppInfo{}, std::make_shared<engine::MonotonicClock>());
@@ -167,15 +178,19 @@ void BM_WebTextRequests_FrameLoop(benchmark::State& state) {
                 if (done - before > busiest) busiest = done - before;
                 roundLongest = std::max(roundLongest, cpu);
             }
-            // The loop is not paced: between frames it only moves what the sockets hold, where a
-            // paced host would wait on them until its next frame.
-            if (done < kRequests) engine::WebRequest::Wait(0);
+            // Unpaced: between frames the loop waits on the transfers' sockets until something
+            // finishes (or 1 ms passes), where a paced host would wait until its next frame.
+            while (done < kRequests && engine::WebRequest::Wait(1) == engine::WebRequest::WaitResult::Waited) {
+            }
         }
     };
+    // Outside the measurement: the request objects go at once (not 2 s later), and the frame that
+    // frees them runs here.
     auto clear = [&] {
         for (auto& h : objects)
             if (auto* go = h.Get()) engine::Object::DestroyImmediate(go);
         objects.clear();
+        eng.Step();
     };
     round();  // warm-up: the connections are made once and reused
     clear();
@@ -195,6 +210,7 @@ void BM_WebTextRequests_FrameLoop(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Floor_CurlMulti)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Floor_CurlMultiReusedHandles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WebTextRequests_FrameLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 class Collect : public benchmark::ConsoleReporter {
@@ -202,7 +218,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (auto& r : runs) {
-            if (r.benchmark_name().rfind("BM_Floor_CurlMulti", 0) == 0) floorTime = r.GetAdjustedRealTime();
+            if (r.benchmark_name().rfind("BM_Floor_CurlMulti/", 0) == 0) floorTime = r.GetAdjustedRealTime();
+            if (r.benchmark_name().rfind("BM_Floor_CurlMultiReusedHandles", 0) == 0) reusedFloor = r.GetAdjustedRealTime();
             if (r.benchmark_name().rfind("BM_WebTextRequests_FrameLoop", 0) == 0) ours = r.GetAdjustedRealTime();
         }
     }
@@ -219,6 +236,9 @@ int main(int argc, char** argv) {
     if (floorTime > 0 && ours > 0) {
         std::printf("\n50 x 64 KiB GETs: frame loop %.2f ms, curl multi alone %.2f ms: %.2fx the floor (target 1.5x)\n",
                     ours, floorTime, ours / floorTime);
+        if (reusedFloor > 0)
+            std::printf("  (curl multi keeping its fifty easy handles from round to round: %.2f ms, %.2fx)\n", reusedFloor,
+                        ours / reusedFloor);
         std::sort(roundLongestCpu.begin(), roundLongestCpu.end());
         double median = roundLongestCpu.empty() ? 0 : roundLongestCpu[roundLongestCpu.size() / 2];
         std::printf("longest frame while they ran: %.3f ms wall clock, %.3f ms of the main thread's CPU; median over"
