@@ -236,9 +236,9 @@ TEST_F(WebImageRequestTest, TheObjectLeavesTheSurvivorListAndGoesLater) {
     ASSERT_TRUE(object);
     ASSERT_TRUE(Wait(o));
     EXPECT_TRUE(startup::DontDestroyObject::objects.empty());
-    Frame(1.9);
+    Frames(19, 0.1);  // game time moves at most a third of a second a frame
     EXPECT_TRUE(object);
-    Frame(0.2);
+    Frames(2, 0.1);
     EXPECT_FALSE(object);
 }
 

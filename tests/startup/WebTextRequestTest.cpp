@@ -61,10 +61,10 @@ TEST_F(WebTextRequestTest, GetSucceedsAndTheObjectGoesTwoSecondsLater) {
     EXPECT_EQ(o.last, r) << "the callback receives the request object";
     EXPECT_EQ(r->error, "");
     EXPECT_EQ(r->transfer(), nullptr) << "the transfer is released";
-    Frame(1.9);
+    Frames(19, 0.1);  // game time moves at most a third of a second a frame
     ASSERT_TRUE(object) << "Lua may still read the results for 2 s";
     EXPECT_EQ(r->text, "hi, there");
-    Frame(0.2);
+    Frames(2, 0.1);
     EXPECT_FALSE(object);
     EXPECT_EQ(o.successes, 1);
 }
@@ -228,7 +228,7 @@ TEST_F(WebTextRequestTest, MissingCallbacksStillCleanUp) {
     ASSERT_TRUE(Pump([&] { return Live(ok)->transfer() == nullptr && Live(bad)->transfer() == nullptr; }));
     EXPECT_EQ(Live(ok)->text, "hi");
     EXPECT_EQ(Live(bad)->error, "404 Not Found");
-    Frame(2.1);
+    Frames(21, 0.1);
     EXPECT_FALSE(a);
     EXPECT_FALSE(b);
 }
@@ -239,7 +239,7 @@ TEST_F(WebTextRequestTest, AThrowingCallbackIsLoggedAndTheObjectStillGoes) {
     WebTextRequest::Request(url, [](WebTextRequest*) { throw std::runtime_error("handler broke"); }, nullptr, 1);
     engine::Handle<engine::GameObject> object(Live(url)->gameObject());
     ASSERT_TRUE(Pump([&] { return log.Contains(engine::LogLevel::Error, "handler broke"); }));
-    Frame(2.1);
+    Frames(21, 0.1);
     EXPECT_FALSE(object);
 }
 
