@@ -227,14 +227,7 @@ WebRequest::WaitResult WebRequest::Wait(int ms) {
     curl_multi_poll(m.multi, nullptr, 0, ms, nullptr);
     m.Drive(true);
     m.idleDrove = true;
-    if (!m.NewsForAFrame()) return WaitResult::Waited;
-    // Something finished: take in what else has already arrived, so that one frame hands out a
-    // burst of answers instead of a frame each.
-    for (int ready = 1; ready > 0 && m.inFlight > 0;) {
-        if (curl_multi_poll(m.multi, nullptr, 0, 0, &ready) != CURLM_OK) break;
-        if (ready > 0) m.Drive(true);
-    }
-    return WaitResult::Finished;
+    return m.NewsForAFrame() ? WaitResult::Finished : WaitResult::Waited;
 }
 
 size_t WebRequest::InFlight() { return WebMulti::Get().inFlight; }
