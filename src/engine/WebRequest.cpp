@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
 #include <cctype>
+#include <cstdlib>
 #include <map>
 
 #include "engine/Engine.h"
@@ -214,6 +217,12 @@ size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* self) {
                 reason.pop_back();
             r->reason_ = reason;
         }
+    } else if (line.size() > 15 && strncasecmp(line.c_str(), "Content-Length:", 15) == 0) {
+        // The body's room at once rather than grown piece by piece; a length beyond reason is
+        // left to grow as the bytes come.
+        char* end = nullptr;
+        unsigned long long n = std::strtoull(line.c_str() + 15, &end, 10);
+        if (end != line.c_str() + 15 && n <= kMaxReserve) r->body_.reserve(size_t(n));
     }
     return size * count;
 }

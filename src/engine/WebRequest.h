@@ -23,6 +23,8 @@ namespace engine {
 class WebRequest {
 public:
     static constexpr double kDefaultSafetyTimeout = 300;
+    // The most a response's Content-Length reserves ahead of its bytes.
+    static constexpr unsigned long long kMaxReserve = 64ull << 20;
 
     static std::shared_ptr<WebRequest> Get(std::string url);
     // The body goes out with a fixed length (never chunked) and the given content type.

@@ -86,8 +86,9 @@ double ThreadCpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-size_t Sink(char*, size_t size, size_t count, void* got) {
-    *static_cast<size_t*>(got) += size * count;
+// The floor keeps each body in memory as a text request does.
+size_t Keep(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
     return size * count;
 }
 
@@ -100,13 +101,13 @@ void CurlMultiRounds(benchmark::State& state, bool reuse) {
     CURLM* multi = curl_multi_init();
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 64L);
     std::vector<CURL*> easy(kRequests, nullptr);
-    std::vector<size_t> got(kRequests);
+    std::vector<std::string> got(kRequests);
     auto round = [&] {
         for (int i = 0; i < kRequests; ++i) {
             if (!easy[i]) easy[i] = curl_easy_init();
-            got[i] = 0;
+            got[i] = std::string();
             curl_easy_setopt(easy[i], CURLOPT_URL, TheServer().Url(i).c_str());
-            curl_easy_setopt(easy[i], CURLOPT_WRITEFUNCTION, &Sink);
+            curl_easy_setopt(easy[i], CURLOPT_WRITEFUNCTION, &Keep);
             curl_easy_setopt(easy[i], CURLOPT_WRITEDATA, &got[i]);
             curl_easy_setopt(easy[i], CURLOPT_NOSIGNAL, 1L);
             curl_multi_add_handle(multi, easy[i]);
@@ -121,7 +122,7 @@ void CurlMultiRounds(benchmark::State& state, bool reuse) {
         }
         for (int i = 0; i < kRequests; ++i) {
             curl_multi_remove_handle(multi, easy[i]);
-            if (got[i] != kBody) state.SkipWithError("short body");
+            if (got[i].size() != kBody) state.SkipWithError("short body");
             if (!reuse) {
                 curl_easy_cleanup(easy[i]);
                 easy[i] = nullptr;
@@ -209,18 +210,21 @@ void BM_WebTextRequests_FrameLoop(benchmark::State& state) {
     state.counters["longest_frame_ms"] = longest;
 }
 
-BENCHMARK(BM_Floor_CurlMulti)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Floor_CurlMultiReusedHandles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WebTextRequests_FrameLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Repeated, and compared by medians: the machine is shared and its load moves.
+BENCHMARK(BM_Floor_CurlMulti)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Floor_CurlMultiReusedHandles)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WebTextRequests_FrameLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 class Collect : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (auto& r : runs) {
-            if (r.benchmark_name().rfind("BM_Floor_CurlMulti/", 0) == 0) floorTime = r.GetAdjustedRealTime();
-            if (r.benchmark_name().rfind("BM_Floor_CurlMultiReusedHandles", 0) == 0) reusedFloor = r.GetAdjustedRealTime();
-            if (r.benchmark_name().rfind("BM_WebTextRequests_FrameLoop", 0) == 0) ours = r.GetAdjustedRealTime();
+            if (r.aggregate_name != "median") continue;
+            const std::string& name = r.run_name.function_name;
+            if (name == "BM_Floor_CurlMulti") floorTime = r.GetAdjustedRealTime();
+            if (name == "BM_Floor_CurlMultiReusedHandles") reusedFloor = r.GetAdjustedRealTime();
+            if (name == "BM_WebTextRequests_FrameLoop") ours = r.GetAdjustedRealTime();
         }
     }
 };
@@ -234,7 +238,8 @@ int main(int argc, char** argv) {
     Collect reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (floorTime > 0 && ours > 0) {
-        std::printf("\n50 x 64 KiB GETs: frame loop %.2f ms, curl multi alone %.2f ms: %.2fx the floor (target 1.5x)\n",
+        std::printf("\n50 x 64 KiB GETs (medians of 5): frame loop %.2f ms, curl multi alone %.2f ms: %.2fx the floor"
+                    " (target 1.5x)\n",
                     ours, floorTime, ours / floorTime);
         if (reusedFloor > 0)
             std::printf("  (curl multi keeping its fifty easy handles from round to round: %.2f ms, %.2fx)\n", reusedFloor,
