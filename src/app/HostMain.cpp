@@ -85,55 +85,104 @@ std::string DefaultDataFolder(const std::string& identifier) {
     return (base / "vqhost" / identifier).string();
 }
 
-// Lines typed on the terminal: "back" taps the back key, "touch X Y" touches the screen,
-// "click NAME" taps the UI object of that name or path, "ui" lists the active widgets, "pause"
-// and "resume" pause and resume the app, "quit" ends the run. Read without blocking, once per
-// frame (and while paused, between the sleeps).
+// The terminal commands, one line each, typed while the host runs. The help text and the reply
+// to an unknown command are made from this table, so a new command is one more line here.
+struct TerminalCommand {
+    const char* name;
+    const char* args;  // shown in the help, "" for none
+    const char* help;
+    bool (*run)(std::istream& args, Typed& typed);  // false: the arguments were wrong
+};
+
+const TerminalCommand kTerminalCommands[] = {
+    {"back", "", "tap the back key",
+     [](std::istream&, Typed&) {
+         engine::Input::TapKey(engine::KeyCode::Escape);
+         return true;
+     }},
+    {"touch", "X Y", "touch the screen at pixel X Y",
+     [](std::istream& in, Typed&) {
+         engine::Touch t;
+         if (!(in >> t.position.x >> t.position.y)) return false;
+         engine::Input::AddTouch(t);
+         return true;
+     }},
+    {"pause", "", "pause the app, as going to the background does",
+     [](std::istream&, Typed& typed) {
+         typed.pause = true;
+         return true;
+     }},
+    {"resume", "", "resume a paused app",
+     [](std::istream&, Typed& typed) {
+         typed.resume = true;
+         return true;
+     }},
+    {"quit", "", "end the run cleanly, as Ctrl-C does",
+     [](std::istream&, Typed&) {
+         stopSignal = true;
+         return true;
+     }},
+#ifdef VQ_HAS_UI
+    {"click", "NAME", "tap the UI object of that name or path",
+     [](std::istream& in, Typed&) {
+         std::string name;
+         std::getline(in >> std::ws, name);
+         if (name.empty()) return false;
+         std::printf("%s\n", ui::UiTerminal::Click(name).c_str());
+         std::fflush(stdout);
+         return true;
+     }},
+    {"ui", "", "list the active widgets",
+     [](std::istream&, Typed&) {
+         std::printf("%s", ui::UiTerminal::DescribeWidgets().c_str());
+         std::fflush(stdout);
+         return true;
+     }},
+#endif
+};
+
+std::string CommandUsage(const TerminalCommand& c) {
+    return *c.args ? std::string(c.name) + " " + c.args : std::string(c.name);
+}
+
+void RunTerminalLine(const std::string& text, Typed& typed) {
+    std::istringstream line(text);
+    std::string cmd;
+    if (!(line >> cmd)) return;  // a blank line
+    for (const auto& c : kTerminalCommands) {
+        if (cmd != c.name) continue;
+        if (!c.run(line, typed)) std::fprintf(stderr, "vqhost: usage: %s\n", CommandUsage(c).c_str());
+        return;
+    }
+    std::string known;
+    for (const auto& c : kTerminalCommands) known += (known.empty() ? "" : ", ") + CommandUsage(c);
+    std::fprintf(stderr, "vqhost: unknown command \"%s\" ignored; the commands are: %s\n", cmd.c_str(),
+                 known.c_str());
+}
+
+// Lines typed on the terminal (or piped in), read without blocking, once per frame (and while
+// paused, between the sleeps).
 void PollTerminal(std::string& pending, bool& open, Typed& typed) {
     if (!open) return;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     while (poll(&p, 1, 0) > 0) {
         if (!(p.revents & POLLIN)) {
             open = false;
-            return;
+            break;
         }
         char buf[256];
         ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
         if (n <= 0) {
             open = false;
-            return;
+            break;
         }
         pending.append(buf, size_t(n));
     }
     size_t nl;
     while ((nl = pending.find('\n')) != std::string::npos) {
-        std::istringstream line(pending.substr(0, nl));
+        std::string line = pending.substr(0, nl);
         pending.erase(0, nl + 1);
-        std::string cmd;
-        line >> cmd;
-        if (cmd == "back") {
-            engine::Input::TapKey(engine::KeyCode::Escape);
-        } else if (cmd == "touch") {
-            engine::Touch t;
-            line >> t.position.x >> t.position.y;
-            engine::Input::AddTouch(t);
-        } else if (cmd == "pause") {
-            typed.pause = true;
-        } else if (cmd == "resume") {
-            typed.resume = true;
-        } else if (cmd == "quit") {
-            stopSignal = true;
-#ifdef VQ_HAS_UI
-        } else if (cmd == "click") {
-            std::string name;
-            std::getline(line >> std::ws, name);
-            std::printf("%s\n", ui::UiTerminal::Click(name).c_str());
-            std::fflush(stdout);
-        } else if (cmd == "ui") {
-            std::printf("%s", ui::UiTerminal::DescribeWidgets().c_str());
-            std::fflush(stdout);
-#endif
-        }
+        RunTerminalLine(line, typed);
     }
 }
 
@@ -152,6 +201,34 @@ void IdleUntil(std::chrono::steady_clock::time_point next) {
 }
 
 }  // namespace
+
+std::string UsageText() {
+    std::string s =
+        "usage: vqhost --app DIR [--data DIR] [--frames N]\n"
+        "\n"
+        "Runs the app in DIR (app.json, Scenes/, Resources/, StreamingAssets/) until it quits.\n"
+        "\n"
+        "options:\n"
+        "  --app DIR     the app folder (required)\n"
+        "  --data DIR    the persistent data folder: settings store, bundle cache, screenshots\n"
+        "                (default $XDG_DATA_HOME/vqhost/<identifier>, or ~/.local/share/vqhost/\n"
+        "                <identifier> without it; here " + DefaultDataFolder("<identifier>") + ",\n"
+        "                <identifier> from app.json)\n"
+        "  --frames N    stop after N frames (default: run until the app or a command quits)\n"
+        "  -h, --help    print this help\n"
+        "\n"
+        "commands typed while it runs, one a line:\n";
+    for (const auto& c : kTerminalCommands) {
+        std::string u = CommandUsage(c);
+        s += "  " + u + std::string(u.size() < 12 ? 14 - u.size() : 2, ' ') + c.help + "\n";
+    }
+    s +=
+        "\n"
+        "exit codes:\n"
+        "  0  the run ended cleanly: the app quit, a quit command or signal, or N frames ran\n"
+        "  2  a bad command line, a bad app folder, or a first scene that does not load\n";
+    return s;
+}
 
 int RunHost(const HostOptions& options) {
     std::error_code ec;
@@ -235,7 +312,7 @@ int RunHost(const HostOptions& options) {
 
     std::string pendingInput;
     Typed typed;
-    bool terminalOpen = isatty(STDIN_FILENO) != 0;
+    bool terminalOpen = true;
     eng.AddInputHook([&] { PollTerminal(pendingInput, terminalOpen, typed); });
 #ifdef VQ_HAS_UI
     // A typed click goes down in one frame and up in the next.

@@ -13,6 +13,7 @@ struct HostOptions {
 // SIGTSTP pauses the app (its pause callbacks run) and then stops the process; SIGCONT resumes
 // it. "pause" and "resume" typed on the terminal do the same without stopping the process.
 int RunHost(const HostOptions& options);
+std::string UsageText();  // --help: the options, the terminal commands, the exit codes
 void RegisterAllTypes();
 void RegisterSystemTypes();  // generated from the folders the build has
 void AfterFirstScene();

@@ -6,7 +6,10 @@
 
 namespace {
 int Usage(const char* why) {
-    std::fprintf(stderr, "vqhost: error: %s\nusage: vqhost --app DIR [--data DIR] [--frames N]\n", why);
+    std::fprintf(stderr,
+                 "vqhost: error: %s\nusage: vqhost --app DIR [--data DIR] [--frames N]; vqhost --help "
+                 "says more\n",
+                 why);
     return 2;
 }
 }  // namespace
@@ -15,7 +18,11 @@ int main(int argc, char** argv) {
     app::HostOptions opt;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        // An option's value never starts with "--": "--app --data X" lacks the folder of --app.
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0) return nullptr;
+            return argv[++i];
+        };
         if (a == "--app") {
             const char* v = value();
             if (!v) return Usage("--app needs a folder");
@@ -31,7 +38,7 @@ int main(int argc, char** argv) {
             if (!v || *end || n < 0) return Usage("--frames needs a whole number of frames");
             opt.frames = n;
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: vqhost --app DIR [--data DIR] [--frames N]\n");
+            std::fputs(app::UsageText().c_str(), stdout);
             return 0;
         } else {
             return Usage(("unknown argument " + a).c_str());
