@@ -21,4 +21,11 @@ function(vq_pack_bundles target)
     COMMENT "Packing bundles of ${A_GROUP} from ${A_CONTENT}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${stamp})
+  # What the build packs also seeds the fuzz corpora (fuzz/).
+  set_property(GLOBAL APPEND PROPERTY VQ_PACKED_TARGETS ${target})
+  set_property(GLOBAL APPEND PROPERTY VQ_PACKED_STAMPS ${stamp})
+  set_property(GLOBAL APPEND PROPERTY VQ_PACKED_DIRS ${A_OUT})
+  if(A_ASSETS_HASH)
+    set_property(GLOBAL APPEND PROPERTY VQ_PACKED_ASSETS_HASH ${A_ASSETS_HASH})
+  endif()
 endfunction()

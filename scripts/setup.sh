@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs every Debian package the build, the tests, the benchmarks and the fuzz targets need
+# (clang with its libFuzzer and sanitizer runtimes, and llvm's symbolizer for their reports).
 # Skips what is present, so running it twice is harmless.
 set -euo pipefail
 
@@ -9,6 +10,7 @@ PACKAGES=(
   libluajit-5.1-dev libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev
   libpng-dev libfmt-dev libxxhash-dev libzip-dev libdeflate-dev zlib1g-dev libcpp-httplib-dev
   default-jdk-headless
+  clang libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and tests each flavour in turn: plain (the whole suite and the
 # example app for 100 frames), the address and undefined-behaviour sanitizers (the whole suite),
-# the thread sanitizer (the network tests) and the fuzz targets (each for a bounded time).
+# the thread sanitizer (the network tests) and fuzzing (scripts/fuzz.sh: each libFuzzer target
+# for a bounded time).
 # The console gets one line a step and a summary line a flavour; the full output goes to the
 # log file the summary names, and a failure's own output is repeated on the console.
 # VQ_QUICK=1 runs the plain flavour only; VQ_JOBS sets the parallel jobs (default: all cores);
@@ -35,10 +36,12 @@ step() {
   return $rc
 }
 
-# Prints what failed from the last step's output, without the lines of tests that passed.
+# Prints what failed from the last step's output, without the lines of tests that passed and
+# the build's progress lines.
 show_failure() {
   echo "   failed; its output (all of it in $log):"
-  grep -v -E '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$step_out" | tail -n 300 | sed 's/^/   | /'
+  grep -v -E '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|^\[[0-9]+/[0-9]+\] ' "$step_out" |
+    tail -n 400 | sed 's/^/   | /'
 }
 
 # flavour NAME PASSED FAILED SECONDS [NOTE]
@@ -98,6 +101,13 @@ if [ "${VQ_QUICK:-0}" != "1" ]; then
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     run_suite tsan build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_TSAN=ON -DVQ_BENCH=OFF \
       --target netengine_tests -- -L netengine_tests
+
+  # Each fuzz target for a bounded time; scripts/fuzz.sh ends with its own counts line.
+  start=$SECONDS
+  step "fuzzing: build and run each target for ${VQ_FUZZ_SECONDS:-30} s" bash scripts/fuzz.sh || show_failure
+  counts=$(sed -n -E 's/^fuzzing: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' "$step_out" | tail -n 1)
+  read -r passed failed <<<"${counts:-0 1}"
+  flavour fuzzing "$passed" "$failed" $((SECONDS - start))
 fi
 
 echo "== summary (the full output is in $log)"

@@ -124,13 +124,13 @@ void Activate(Prepared p) {
     bool hadScene = s.active.isLoaded();
     e.DestroySceneObjects(&s.active);
     if (hadScene)
-        for (auto& [id, h] : std::vector(s.unloaded)) Engine::Guard("sceneUnloaded", [&] { h(old); });
+        for (auto& entry : std::vector(s.unloaded)) Engine::Guard("sceneUnloaded", [&] { entry.second(old); });
     SceneManager::BeginScene(p.name);
     std::vector<GameObject*> roots;
     for (auto& r : p.roots)
         if (GameObject* go = r.Get()) roots.push_back(go);
     Templates::Wake(roots, &s.active);
-    for (auto& [id, h] : std::vector(s.loaded)) Engine::Guard("sceneLoaded", [&] { h(p.name); });
+    for (auto& entry : std::vector(s.loaded)) Engine::Guard("sceneLoaded", [&] { entry.second(p.name); });
 }
 
 // Makes `next` the pending load; the one it replaces ends, an asynchronous one as a failure.

@@ -1,0 +1,31 @@
+// One asset of each kind inside a well-formed bundle, so that the input reaches the asset's own
+// decoder (template and scene JSON, WAV, PNG, manifest, text) through the bundle's load paths.
+// The first byte picks the kind (fuzzsupport::kAssetPaths) and whether the entry is stored.
+#include <map>
+
+#include "FuzzSupport.h"
+#include "bundlepack/BundlePack.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    fuzzsupport::FuzzEngine();
+    const char* entry = fuzzsupport::kAssetPaths[(data[0] & ~fuzzsupport::kStoredFlag) % fuzzsupport::kAssetKinds];
+    bool stored = data[0] & fuzzsupport::kStoredFlag;
+    std::map<std::string, std::string> entries{{entry, std::string(reinterpret_cast<const char*>(data + 1), size - 1)}};
+    std::string path = (fuzzsupport::ScratchFolder() / "assets.bundle").string();
+    std::string error;
+    if (!bundlepack::WriteBundle(path, "fuzz", entries, stored, &error)) {
+        std::fprintf(stderr, "cannot pack the input: %s\n", error.c_str());
+        std::abort();
+    }
+    if (auto b = engine::AssetBundle::LoadFromFile(path, &error)) {
+        fuzzsupport::LoadEverything(*b);
+        b->Unload(true);
+    } else {
+        // The packer wrote it: a bundle this build makes must open.
+        std::fprintf(stderr, "a packed bundle does not open: %s\n", error.c_str());
+        std::abort();
+    }
+    fuzzsupport::DestroyAll();
+    return 0;
+}
