@@ -57,7 +57,7 @@ run_one() {
   local corpus=$out/corpus/$t
   mkdir -p "$corpus"
   rm -f "$out/findings/$t"-*
-  local args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1
+  local args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -malloc_limit_mb=1024 -print_final_stats=1
               -artifact_prefix="$out/findings/$t-")
   [ -n "${dict[$t]}" ] && args+=(-dict="${dict[$t]}")
   "$out/fuzz_$t" "${args[@]}" "$corpus" "$out/seeds/$t" >"$out/logs/$t.log" 2>&1
