@@ -27,8 +27,10 @@ namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// Injective, so that two bundle names never share an entry: every byte outside [A-Za-z0-9._-]
+// becomes %XX, and the empty name a lone "%", which no other name gives.
 std::string EncodeName(const std::string& name) {
-    if (name.empty()) return "_";
+    if (name.empty()) return "%";
     if (name == "." || name == "..") return name == "." ? "%2E" : "%2E%2E";
     static const char digits[] = "0123456789ABCDEF";
     std::string out;

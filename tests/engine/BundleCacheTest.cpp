@@ -227,6 +227,21 @@ TEST_F(BundleCacheTest, NamesComeFromTheUrlAndStayInsideTheCache) {
     }
 }
 
+// Found by fuzzing: the URL "_?" (name "_") and a URL ending in "/" (the empty name) shared one
+// entry, so either could be served the other's bundle.
+TEST_F(BundleCacheTest, DifferentNamesNeverShareAnEntry) {
+    const std::pair<std::string, std::string> pairs[] = {
+        {"_?", ""}, {"http://h/b/_", "http://h/b/"}, {"http://h/.", "http://h/%252E"},
+        {"http://h/..", "http://h/%252E%252E"}, {"http://h/a%20b", "http://h/a%2520b"}};
+    auto key = BundleCacheKey::Of(1);
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(a + " / " + b);
+        ASSERT_NE(BundleCache::NameFromUrl(a), BundleCache::NameFromUrl(b));
+        EXPECT_NE(BundleCache::EntryPath(BundleCache::NameFromUrl(a), key),
+                  BundleCache::EntryPath(BundleCache::NameFromUrl(b), key));
+    }
+}
+
 TEST(BundleHttp, ErrorTextsKeepTheirRoutingMarks) {
     EXPECT_NE(Http::ErrorText(CURLE_COULDNT_RESOLVE_HOST, "").find("Could not resolve host"), std::string::npos);
     EXPECT_EQ(Http::ErrorText(CURLE_COULDNT_RESOLVE_HOST, "Could not resolve host: x.invalid"),
