@@ -3,12 +3,8 @@
 #include <stdexcept>
 
 #include "netengine/BinUtils.h"
+#include "netengine/ChannelMainWorker.h"
 #include "netengine/Messages.h"
-
-namespace {
-// The largest body the channel's reader accepts.
-constexpr int32_t kMaxBody = 3 * 1024 * 1024 - 1;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace netengine;
@@ -16,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (size - p >= 4) {
         int32_t length = BinUtils::toIntValue(Bytes(data + p, data + p + 4));
         p += 4;
-        if (length < 0 || length > kMaxBody || size_t(length) > size - p) break;
+        // The channel's reader ends the connection on these, as on a short body.
+        if (length < 0 || length >= ChannelMainWorker::RECV_BUFFER_SIZE || size_t(length) > size - p) break;
         Bytes body(data + p, data + p + length);
         p += size_t(length);
         try {
