@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -96,10 +97,13 @@ inline const char* const kAssetPaths[] = {"Assets/a.txt", "Assets/a.prefab", "As
 inline constexpr size_t kAssetKinds = sizeof kAssetPaths / sizeof kAssetPaths[0];
 inline constexpr uint8_t kStoredFlag = 0x80;
 
+// Memory-backed where the machine has it. scripts/fuzz.sh names the folder (VQ_FUZZ_SCRATCH) so
+// that it can remove what a crashed run leaves.
 inline fs::path ScratchFolder() {
     static const fs::path dir = [] {
         fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path d = base / ("vqfuzz-" + std::to_string(::getpid()));
+        const char* named = std::getenv("VQ_FUZZ_SCRATCH");
+        fs::path d = named && *named ? fs::path(named) : base / ("vqfuzz-" + std::to_string(::getpid()));
         fs::create_directories(d / "app");
         fs::create_directories(d / "data");
         return d;

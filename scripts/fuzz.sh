@@ -47,6 +47,8 @@ for t in "${targets[@]}"; do
   fi
 done
 
+scratch_base=/dev/shm
+[ -d "$scratch_base" ] || scratch_base=${TMPDIR:-/tmp}
 symbolizer=$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true)
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:symbolize=1${symbolizer:+:external_symbolizer_path=$symbolizer}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -60,8 +62,10 @@ run_one() {
   local args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -malloc_limit_mb=1024 -print_final_stats=1
               -artifact_prefix="$out/findings/$t-")
   [ -n "${dict[$t]}" ] && args+=(-dict="${dict[$t]}")
-  "$out/fuzz_$t" "${args[@]}" "$corpus" "$out/seeds/$t" >"$out/logs/$t.log" 2>&1
+  local scratch=$scratch_base/vqfuzz-$$-$t
+  VQ_FUZZ_SCRATCH=$scratch "$out/fuzz_$t" "${args[@]}" "$corpus" "$out/seeds/$t" >"$out/logs/$t.log" 2>&1
   echo $? >"$out/logs/$t.rc"
+  rm -rf "$scratch"
 }
 
 echo "fuzz: ${#targets[@]} targets, $seconds s each, $jobs at a time"
