@@ -226,7 +226,8 @@ std::string UsageText() {
         "\n"
         "exit codes:\n"
         "  0  the run ended cleanly: the app quit, a quit command or signal, or N frames ran\n"
-        "  2  a bad command line, a bad app folder, or a first scene that does not load\n";
+        "  2  the start failed: a bad command line, app folder, app.json, screen size or data\n"
+        "     folder, a settings store that cannot be used, or a first scene that does not load\n";
     return s;
 }
 
