@@ -31,7 +31,18 @@ struct State {
     std::map<std::string, Cached> byKey;
     std::unordered_map<const void*, std::pair<std::weak_ptr<void>, AssetRef>> refs;
     AssetResolver::BundleLookup lookup;
+    size_t keptAfterSweep = 0;
 };
+
+// The entries of assets that died stay until swept (and each keeps its asset's control block):
+// sweeping whenever the tables have doubled since the last sweep keeps a long run that loads
+// and drops assets from growing them for ever, at a constant cost per load.
+void SweepIfGrown(State& s) {
+    if (s.byKey.size() + s.refs.size() < 2 * s.keptAfterSweep + 64) return;
+    std::erase_if(s.byKey, [](const auto& e) { return e.second.asset.expired(); });
+    std::erase_if(s.refs, [](const auto& e) { return e.second.first.expired(); });
+    s.keptAfterSweep = s.byKey.size() + s.refs.size();
+}
 State& S() {
     static State s;
     return s;
@@ -241,7 +252,10 @@ std::shared_ptr<AssetBundle> AssetResolver::FindBundle(const std::string& name) 
 void AssetResolver::ClearCache() {
     S().byKey.clear();
     S().refs.clear();
+    S().keptAfterSweep = 0;
 }
+
+size_t AssetResolver::CachedCount() { return S().byKey.size() + S().refs.size(); }
 
 void AssetResolver::EnsureBuiltins() {
     static const bool done = (RegisterBuiltins(), true);
@@ -303,6 +317,7 @@ std::shared_ptr<void> AssetResolver::Lookup(
             *error = ref.ToString() + ": " + (error->empty() ? std::string("cannot be read") : *error);
         return nullptr;
     }
+    SweepIfGrown(s);
     s.byKey[key] = {asset, bundle};
     s.refs[asset.get()] = {asset, ref};
     return asset;

@@ -114,6 +114,8 @@ public:
     static std::shared_ptr<AssetBundle> FindBundle(const std::string& name);
     // Forgets every asset found so far (they stay alive while held).
     static void ClearCache();
+    // Entries in the resolver's tables, live or not yet swept (tests).
+    static size_t CachedCount();
 
 private:
     template <class T> static std::function<std::shared_ptr<T>(const AssetRef&, std::string*)>& Slot() {

@@ -109,6 +109,23 @@ protected:
     std::shared_ptr<AssetBundle> bundle;
 };
 
+// Found by fuzzing (the bundle-assets target slowed down with every input): each asset ever
+// loaded left an entry, and its control block, in the resolver's tables after it died.
+TEST_F(TemplateReferenceTest, AssetsThatDiedDoNotPileUpInTheResolver) {
+    for (int i = 0; i < 300; ++i) dir.Write("app/Resources/Text/t" + std::to_string(i) + ".txt", "x");
+    for (int i = 0; i < 300; ++i) {
+        std::string error;
+        auto text = AssetResolver::Load<TextAsset>(AssetRef{"", "Text/t" + std::to_string(i)}, &error);
+        ASSERT_TRUE(text) << error;
+    }
+    EXPECT_LT(AssetResolver::CachedCount(), 200u) << "300 dropped assets are still listed";
+    // A live asset is still found as the same object after sweeps.
+    auto kept = AssetResolver::Load<TextAsset>(AssetRef{"", "Text/t0"}, nullptr);
+    for (int i = 1; i < 300; ++i) AssetResolver::Load<TextAsset>(AssetRef{"", "Text/t" + std::to_string(i)}, nullptr);
+    EXPECT_EQ(AssetResolver::Load<TextAsset>(AssetRef{"", "Text/t0"}, nullptr), kept);
+    EXPECT_TRUE(AssetResolver::RefOf(kept.get()));
+}
+
 TEST_F(TemplateReferenceTest, ReferencesReachEveryObjectOfTheSceneBeforeAnyAwake) {
     dir.Write("app/Scenes/Two.json", R"({"objects": [
         {"name": "A", "components": [{"type": "Holder", "fields": {
