@@ -12,15 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/AnimationCurve.h"
 #include "engine/AssetBundle.h"
+#include "engine/AssetResolver.h"
+#include "engine/AudioClip.h"
 #include "engine/BuiltinTypes.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Component.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Material.h"
 #include "engine/Math.h"
+#include "engine/Resources.h"
 #include "engine/SceneManager.h"
+#include "engine/Sprite.h"
+#include "engine/Texture2D.h"
 #include "engine/Transform.h"
 
 namespace fuzzsupport {
@@ -38,9 +45,9 @@ struct Inner {
     }
 };
 
-// Every field kind: numbers, text, vectors, rotations, colours, enums, lists, nested records
-// and references into the tree. Only engine-only types are registered beside it: no component
-// that could reach the network or start Lua.
+// Every field kind: numbers, text, vectors, rotations, colours, enums, lists, nested records,
+// references into the tree and assets by reference. Only engine-only types are registered beside
+// it: no component that could reach the network or start Lua.
 struct FuzzProbe : engine::MonoBehaviour {
     int count = 0;
     float speed = 0;
@@ -59,10 +66,17 @@ struct FuzzProbe : engine::MonoBehaviour {
     Mode mode = Mode::Dev;
     std::vector<int> list;
     std::vector<std::string> names;
-    std::vector<engine::GameObject*> targets;
+    std::vector<engine::Handle<engine::GameObject>> targets;
     Inner inner;
-    engine::GameObject* target = nullptr;
-    FuzzProbe* buddy = nullptr;
+    engine::Handle<engine::GameObject> target;
+    engine::Handle<FuzzProbe> buddy;
+    std::shared_ptr<engine::TextAsset> text;
+    std::shared_ptr<engine::Texture2D> picture;
+    std::shared_ptr<engine::Sprite> sprite;
+    std::shared_ptr<engine::Material> material;
+    std::shared_ptr<engine::AudioClip> sound;
+    std::vector<std::shared_ptr<engine::Material>> materials;
+    engine::AnimationCurve curve;
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();
@@ -87,13 +101,29 @@ struct FuzzProbe : engine::MonoBehaviour {
         v.Field("inner", &FuzzProbe::inner);
         v.Field("target", &FuzzProbe::target);
         v.Field("buddy", &FuzzProbe::buddy);
+        v.Field("text", &FuzzProbe::text);
+        v.Field("picture", &FuzzProbe::picture);
+        v.Field("sprite", &FuzzProbe::sprite);
+        v.Field("material", &FuzzProbe::material);
+        v.Field("sound", &FuzzProbe::sound);
+        v.Field("materials", &FuzzProbe::materials);
+        v.Field("curve", &FuzzProbe::curve);
     }
 };
 
 // The entry path a bundle_assets input's first byte picks (its low bits; 0x80 asks for stored
-// entries): the packer gives each its asset type by that path.
+// entries): the packer gives each its asset type by that path. Materials, sprites and curves
+// are decoded when a template names them, so the bundle also holds kProbePrefab, which does.
 inline const char* const kAssetPaths[] = {"Assets/a.txt", "Assets/a.prefab", "Assets/a.scene",
-                                          "Assets/a.wav",  "Assets/a.png",    "assetbundlemanifest"};
+                                          "Assets/a.wav", "Assets/a.png",    "assetbundlemanifest",
+                                          "Assets/a.mat", "Assets/a.sprite", "Assets/a.curve"};
+inline constexpr const char* kProbePrefabPath = "Assets/probe.prefab";
+inline constexpr const char* kFixedPicturePath = "Assets/fixed.png";  // what sprites and materials may name
+inline constexpr const char* kProbePrefab = R"({"name": "probe", "components": [{"type": "FuzzProbe", "fields": {
+    "text": {"bundle": "fuzz", "asset": "Assets/a.txt"}, "picture": {"bundle": "fuzz", "asset": "Assets/a.png"},
+    "sound": {"bundle": "fuzz", "asset": "Assets/a.wav"}, "material": {"bundle": "fuzz", "asset": "Assets/a.mat"},
+    "sprite": {"bundle": "fuzz", "asset": "Assets/a.sprite"}, "curve": {"bundle": "fuzz", "asset": "Assets/a.curve"},
+    "target": {"bundle": "fuzz", "asset": "Assets/a.prefab"}}}]})";
 inline constexpr size_t kAssetKinds = sizeof kAssetPaths / sizeof kAssetPaths[0];
 inline constexpr uint8_t kStoredFlag = 0x80;
 
@@ -115,7 +145,9 @@ inline fs::path ScratchFolder() {
 // the leak check reports only what an input really lost.
 inline engine::Engine& FuzzEngine() {
     static engine::Engine* eng = [] {
-        engine::Debug::SetEcho(false);
+        // Quiet unless asked (VQ_FUZZ_ECHO=1 when replaying one input shows what it logs).
+        const char* echo = std::getenv("VQ_FUZZ_ECHO");
+        engine::Debug::SetEcho(echo && *echo == '1');
         engine::AppInfo info;
         info.appFolder = (ScratchFolder() / "app").string();
         info.persistentDataPath = (ScratchFolder() / "data").string();
@@ -147,6 +179,9 @@ inline void DestroyAll() {
     for (auto* go : roots)
         if (engine::Object::Alive(go)) e.DestroyImmediate(go);
     Frame();
+    // The resolver's tables are swept only as they grow; each input starts from empty ones, so
+    // that an input's allocations balance and the per-input leak check stays quiet.
+    engine::AssetResolver::ClearCache();
 }
 
 // One frame: Awake, Start and Update of what an input built.

@@ -178,6 +178,14 @@ void SeedMedia(Corpora& c) {
     le(sizeof samples, 4);
     for (uint16_t s : samples) le(s, 2);
     c.Put("bundle_assets", WithKind(3, wav));
+    const std::string fixed = std::string("{\"bundle\": \"fuzz\", \"asset\": \"") + fuzzsupport::kFixedPicturePath + "\"}";
+    c.Put("bundle_assets", WithKind(6, Text("{\"shader\": \"Unlit/Texture\", \"name\": \"glow\", \"renderQueue\": 3000, "
+                                           "\"floats\": {\"_Glow\": 0.5}, \"colors\": {\"_Color\": [1, 0, 0, 1]}, "
+                                           "\"vectors\": {\"_Wave\": [1, 2, 3, 4]}, \"textures\": {\"_MainTex\": " + fixed + "}}")));
+    c.Put("bundle_assets", WithKind(7, Text("{\"texture\": " + fixed + ", \"rect\": [0, 0, 1, 2], \"pivot\": [0.5, 0], "
+                                           "\"pixelsPerUnit\": 50}")));
+    c.Put("bundle_assets", WithKind(8, Text("{\"keys\": [{\"time\": 0, \"value\": 0, \"inTangent\": 0, \"outTangent\": 1}, "
+                                           "{\"time\": 1, \"value\": 2, \"inTangent\": 1, \"outTangent\": 0}]}")));
 }
 
 int Usage() {

@@ -7,7 +7,8 @@
 # all cores). Each keeps its growing corpus in build-fuzz/fuzz/corpus/<target>/, so that
 # longer local runs build on earlier ones. A crash, leak, time-out or sanitizer report fails
 # the run: the report and the input as hex are printed, and the input is kept in
-# build-fuzz/fuzz/findings/. Reproduce one with build-fuzz/fuzz/fuzz_<target> FILE.
+# build-fuzz/fuzz/findings/. Reproduce one with build-fuzz/fuzz/fuzz_<target> FILE (with
+# VQ_FUZZ_ECHO=1 it also shows what the input logs).
 # The last line is "fuzzing: N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -89,7 +90,7 @@ report() {
   if [ -n "$input" ]; then
     echo "   the input, $(stat -c %s "$input") bytes, kept as $input:"
     head -c 65536 "$input" | od -An -tx1 -v | sed 's/^/   /'
-    echo "   reproduce: $out/fuzz_$t $input"
+    echo "   reproduce: VQ_FUZZ_ECHO=1 $out/fuzz_$t $input"
   fi
 }
 for t in "${targets[@]}"; do
