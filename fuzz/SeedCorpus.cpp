@@ -223,6 +223,9 @@ int main(int argc, char** argv) {
         }
     SeedFrames(c);
     SeedMedia(c);
+    // A text table by its layout: three header lines, then key,text lines ending in CR LF.
+    c.Put("text_tables", std::string("text_english_base\r\nkey,text\r\nstring,string\r\n"
+                                     "hello,Hello\r\nwelcome,Welcome, {0}!\r\nempty,\r\n,no key\r\nlast,no line end"));
     for (const auto& [corpus, names] : c.Made())
         std::printf("fuzz_seeds: %zu seeds for %s\n", names.size(), corpus.c_str());
     return 0;
