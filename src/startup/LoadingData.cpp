@@ -3,5 +3,6 @@
 namespace startup {
 
 bool LoadingData::forceBundle = false;
+std::shared_ptr<VersionInfoData> LoadingData::versionInfoData;
 
 }  // namespace startup

@@ -14,6 +14,7 @@
 #include "startup/NATUtil.h"
 #include "startup/NativeText.h"
 #include "startup/OneInstance.h"
+#include "startup/VersionInfoData.h"
 #include "startup/WebImageRequest.h"
 #include "startup/WebTextRequest.h"
 
@@ -57,6 +58,9 @@ std::vector<luabind::BindEntry> LuaBindings() {
         Bind<OneInstance>(),
         Bind<LogOutput>(),
         Bind<LoadingData>(),
+        Bind<ServerInfoSubData>(),
+        Bind<VersionInfoData>(),
+        Bind<VersionInfoDetailData>(),
         Bind<WebTextRequest>(),
         Bind<WebImageRequest>(),
         Bind<CacheUtil>(),

@@ -1,6 +1,7 @@
 // The frame dispatcher and the host utilities as Lua reaches them, on a launched host.
 #include "LuaHostFixture.h"
 #include "startup/DontDestroyObject.h"
+#include "startup/LoadingData.h"
 #include "startup/MonoBehaviourDelegate.h"
 #include "startup/OneInstance.h"
 #include "startup/Types.h"
@@ -12,6 +13,7 @@ class StartupLuaTest : public LuaHostTest {
 protected:
     StartupLuaTest() { startup::RegisterComponentTypes(); }
     ~StartupLuaTest() override {
+        startup::LoadingData::versionInfoData.reset();
         startup::DontDestroyObject::objects.clear();
         startup::OneInstance::dict.clear();
     }
@@ -114,6 +116,46 @@ TEST_F(StartupLuaTest, ReplacedActionsReleaseTheirLuaFunctions) {
     Frame(0.2);
     Frame();
     EXPECT_EQ(Eval("last"), "20000");  // the action that replaced them all still runs
+}
+
+TEST_F(StartupLuaTest, LuaReadsAndWritesTheVersionReply) {
+    Launch({"game"});
+    ASSERT_TRUE(Lua().DoString(R"(
+        reply = VersionInfoData.FromJson('{"guid": 7, "rstInfo": {"serverUrl": "s", "urls": ["store"],'
+            .. '"bundleManifest": {"version": 3}, "serverInfos": [{"serverHost": "h", "serverPort": 9}]}}')
+        LoadingData.versionInfoData = reply
+    )"));
+    ASSERT_TRUE(startup::LoadingData::versionInfoData);
+    EXPECT_EQ(startup::LoadingData::versionInfoData->guid, 7);
+    EXPECT_EQ(Eval("LoadingData.versionInfoData.guid"), "7");
+    EXPECT_EQ(Eval("LoadingData.versionInfoData.rateVersion"), "0.0.0");
+    EXPECT_EQ(Eval("reply.rstInfo.serverUrl"), "s");
+    EXPECT_EQ(Eval("reply.rstInfo.urls[0]"), "store");
+    EXPECT_EQ(Eval("reply.rstInfo.serverInfos[0].serverHost"), "h");
+    EXPECT_EQ(Eval("reply.rstInfo.serverInfos[0].serverPort"), "9");
+    EXPECT_EQ(Eval("reply.rstInfo.serverInfos[0].serverState"), "1");
+    EXPECT_EQ(Eval("LoadingData.forceBundle"), "false");
+
+    // Fields are written through to the host's record.
+    ASSERT_TRUE(Lua().DoString(R"(
+        reply.rstInfo.serverCode = 0
+        reply.msg = "m"
+        local info = ServerInfoSubData()
+        info.serverName = "fresh"
+        reply.rstInfo.serverInfos = {info}
+    )"));
+    const auto& rst = *startup::LoadingData::versionInfoData->rstInfo;
+    EXPECT_EQ(rst.serverCode, 0);
+    EXPECT_EQ(startup::LoadingData::versionInfoData->msg, "m");
+    ASSERT_TRUE(rst.serverInfos && rst.serverInfos->size() == 1);
+    EXPECT_EQ((*rst.serverInfos)[0]->serverName, "fresh");
+
+    // The group records are not registered; a bad reply is a Lua error naming the member.
+    EXPECT_EQ(Eval("type(AssetBundleData)"), "nil");
+    EXPECT_EQ(Eval("type(AssetBundleSubData)"), "nil");
+    EXPECT_EQ(Eval("type(VersionInfoDetailData)"), "table");
+    EXPECT_EQ(Eval("select(2, pcall(VersionInfoData.FromJson, '{\"code\": \"x\"}')):find('VersionInfoData.code') ~= nil"),
+              "true");
 }
 
 }  // namespace

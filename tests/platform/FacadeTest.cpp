@@ -3,6 +3,7 @@
 // the classes and members it is given.
 #include "FacadeCases.h"
 #include "PlatformFixture.h"
+#include "startup/Analytics.h"
 
 namespace platformtest {
 namespace {
@@ -13,6 +14,16 @@ TEST_F(PlatformTest, FacadeCallsFromLuaReachTheirJavaMethods) {
         EXPECT_EQ(JavaCalls(), c.java) << c.lua;
     }
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << "every call resolved against the table";
+}
+
+TEST_F(PlatformTest, StartUpEventsGoThroughTheAnalyticsFacade) {
+    startup::Analytics::RecordSimple("~ServerReq_OK");
+    startup::Analytics::RecordSeg("~ServerReq_Failed", "type", "Timeout Response");
+    const std::string countly = "com.larkvane.vq.countly.CountlyUtil.";
+    EXPECT_EQ(JavaCalls(), (std::vector<std::string>{
+                               countly + "LV_Countly_RecordSimpleEvent(String:~ServerReq_OK)",
+                               countly + "LV_Countly_RecordSegEvent(String:~ServerReq_Failed, String:type, String:Timeout Response)",
+                           }));
 }
 
 TEST_F(PlatformTest, HandlesAreMadeOnceAndTheActivityIsReadOnce) {
