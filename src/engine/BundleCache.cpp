@@ -19,6 +19,7 @@
 #include "engine/AssetBundle.h"
 #include "engine/Engine.h"
 #include "engine/Http.h"
+#include "engine/Time.h"
 
 namespace fs = std::filesystem;
 
@@ -137,6 +138,8 @@ std::string BundleCacheKey::Text() const {
 
 // ---- BundleCache ----
 
+float BundleCache::stallTimeout = 30;
+
 std::string BundleCache::Root() { return (fs::path(Application::persistentDataPath()) / "BundleCache").string(); }
 
 std::string BundleCache::NameFromUrl(const std::string& url) {
@@ -253,10 +256,13 @@ void BundleDownload::Begin() {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A stalled server fails the load instead of holding it forever.
+    // A stalled server fails the load instead of holding it forever: PollTransfer watches the
+    // engine's clock; libcurl's own limit is the net for a download driven without frames.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
     curl_multi_add_handle(multi, easy);
+    lastBytes_ = 0;
+    lastDataAt_ = Time::realtimeSinceStartupAsDouble();
     stage_ = Stage::Transfer;
 }
 
@@ -273,6 +279,16 @@ void BundleDownload::PollTransfer() {
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) return EndTransfer(msg->data.result);
+    }
+    double now = Time::realtimeSinceStartupAsDouble();
+    if (got > lastBytes_) {
+        lastBytes_ = got;
+        lastDataAt_ = now;
+    } else if (now - lastDataAt_ >= double(BundleCache::stallTimeout)) {
+        char secs[32];
+        std::snprintf(secs, sizeof secs, "%g", double(BundleCache::stallTimeout));
+        return Fail("Download of " + url_ + " stalled: no data for " + secs + " s (" + std::to_string(got) +
+                    (total > 0 ? " of " + std::to_string(total) : std::string()) + " bytes)");
     }
 }
 

@@ -62,12 +62,17 @@ private:
     void* easy_ = nullptr;
     void* multi_ = nullptr;
     char errorBuffer_[256] = {};
+    long long lastBytes_ = -1;  // body bytes at the last time data came in
+    double lastDataAt_ = 0;     // real time of that moment
 };
 
 class BundleCache {
 public:
     // Scripts know the download cache by the engine's name for it.
     static constexpr std::string_view ScriptName = "Caching";
+    // A download that receives no byte for this many seconds of real time fails, so that its
+    // stage can be retried instead of waiting for ever.
+    static float stallTimeout;
     static std::string Root();
     // The bundle name a URL stands for: its last path segment, without query or fragment.
     static std::string NameFromUrl(const std::string& url);

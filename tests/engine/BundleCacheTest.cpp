@@ -116,6 +116,26 @@ TEST_F(BundleCacheTest, SlowServerDoesNotStallFramesAndReportsProgress) {
     EXPECT_GT(eng->frameCount - frameBefore, 5) << "frames went on while the body arrived";
 }
 
+TEST_F(BundleCacheTest, ADownloadWithoutDataForTheStallTimeFails) {
+    EXPECT_EQ(BundleCache::stallTimeout, 30);
+    auto d = BundleCache::LoadFromCacheOrDownload(server.Url("stall", "good"), goodHash);
+    // Real time for the first half to arrive, the manual clock standing still.
+    for (int i = 0; i < 5000 && d->progress() < 0.49f; ++i) {
+        Frame(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(d->progress(), 0.49f);
+    for (int s = 0; s < 29; ++s) Frame(1.0);
+    EXPECT_FALSE(d->isDone()) << "29 s without data keep waiting";
+    Frame(1.0);
+    ASSERT_TRUE(d->isDone());
+    EXPECT_FALSE(d->assetBundle());
+    std::string bytes = std::to_string(good.size() / 2) + " of " + std::to_string(good.size()) + " bytes";
+    EXPECT_NE(d->error().find("stalled: no data for 30 s (" + bytes + ")"), std::string::npos) << d->error();
+    EXPECT_EQ(FilesInCache(), 0u) << "the partial file is gone";
+    EXPECT_FALSE(BundleCache::IsCached(server.Url("stall", "good"), goodHash));
+}
+
 TEST_F(BundleCacheTest, FailedDownloadsNeverEnterTheCache) {
     // An earlier good copy under another key must survive every failure below.
     ASSERT_TRUE(Run(BundleCache::LoadFromCacheOrDownload(server.Url("b", "other"), 7))->assetBundle());

@@ -55,6 +55,7 @@ inline engine::Hash128 HashOf(const std::string& bytes) { return engine::Hash128
 //   /b/<name>      the body whole
 //   /slow/<name>   the body in 1 KiB pieces with a pause between them
 //   /trunc/<name>  announces the whole length, sends half and closes
+//   /stall/<name>  announces the whole length, sends half and then nothing until the server stops
 //   anything else  404
 class BundleServer {
 public:
@@ -99,12 +100,31 @@ public:
                                         return true;
                                     });
         });
+        server_.Get(R"(/stall/(.+))", [this](const httplib::Request& rq, httplib::Response& rs) {
+            ++hits_;
+            std::string body;
+            if (!Body(rq.matches[1], body)) {
+                rs.status = 404;
+                return;
+            }
+            auto shared = std::make_shared<std::string>(std::move(body));
+            rs.set_content_provider(shared->size(), "application/octet-stream",
+                                    [this, shared](size_t offset, size_t, httplib::DataSink& sink) {
+                                        if (offset < shared->size() / 2) {
+                                            sink.write(shared->data() + offset, shared->size() / 2 - offset);
+                                            return true;
+                                        }
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                        return !stopping_.load();
+                                    });
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // The socket is bound already, so connections queue; this only avoids a racing stop().
         for (int i = 0; i < 2000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~BundleServer() {
+        stopping_ = true;
         server_.stop();
         thread_.join();
     }
@@ -131,6 +151,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::string> bodies_;
     std::atomic<int> hits_{0};
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace testsupport
