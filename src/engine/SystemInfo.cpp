@@ -24,6 +24,18 @@ std::string SystemInfo::deviceModel() {
     return std::string(u.sysname) + " " + u.machine;
 }
 
+std::string SystemInfo::operatingSystem() {
+    utsname u{};
+    if (uname(&u) != 0) return "unknown";
+    return std::string(u.sysname) + " " + u.release;
+}
+
+int SystemInfo::systemMemorySize() {
+    long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return 0;
+    return int((static_cast<long long>(pages) * page) / (1024 * 1024));
+}
+
 int QualitySettings::GetQualityLevel() { return qualityLevel; }
 void QualitySettings::SetQualityLevel(int index) { qualityLevel = index; }
 

@@ -11,10 +11,16 @@ public:
     static std::string deviceName();
     // The device's model text.
     static std::string deviceModel();
+    // The operating system's name and version ("Linux 6.1.0-18-amd64").
+    static std::string operatingSystem();
+    // The device's memory in megabytes.
+    static int systemMemorySize();
 
     template <class V> static void Describe(V& v) {
         v.StaticProperty("deviceName", &SystemInfo::deviceName, nullptr);
         v.StaticProperty("deviceModel", &SystemInfo::deviceModel, nullptr);
+        v.StaticProperty("operatingSystem", &SystemInfo::operatingSystem, nullptr);
+        v.StaticProperty("systemMemorySize", &SystemInfo::systemMemorySize, nullptr);
     }
 };
 

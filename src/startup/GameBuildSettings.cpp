@@ -22,4 +22,20 @@ GameBuildSettings* GameBuildSettings::Instance() {
     return s;
 }
 
+std::string GameBuildSettings::loginURL() {
+    GameBuildSettings* s = Instance();
+    return s->_loginURL.empty() ? s->_serverURLDis + "androidFullInfo" : s->_loginURL;
+}
+
+std::string GameBuildSettings::fallbackURL(int index) {
+    GameBuildSettings* s = Instance();
+    return FallbackURLFor(s->_fallbackAddresses, s->_fallbackPort, index);
+}
+
+std::string GameBuildSettings::FallbackURLFor(const std::vector<std::string>& addresses, int port, int index) {
+    if (addresses.empty()) return "";
+    const std::string& address = index == 0 || addresses.size() < 2 ? addresses[0] : addresses[1];
+    return "http://" + address + ":" + std::to_string(port) + "/androidFullInfo";
+}
+
 }  // namespace startup

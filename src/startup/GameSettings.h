@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Application.h"
 #include "java/Java.h"
 
@@ -25,6 +27,11 @@ public:
     static std::string bundleIdentifier();
     // Made once per installation (and again after RemoveRegisterInfo), kept under "OpenUUID".
     static std::string UUID();
+    // The version request record: a new JSON object on each read, its 14 keys in the service's
+    // order, every value a text ("channel" only for the three store builds that have one).
+    static nlohmann::ordered_json versionInfoData();
+    // Its text, which is what Lua reads as versionInfoData.
+    static std::string versionInfoText() { return versionInfoData().dump(); }
     // The engine's name of the device language.
     static std::string systemLanguage();
     // A stored "language" above 0 wins; else the device language decides (11 for any other).
@@ -60,6 +67,7 @@ public:
         v.StaticProperty("versionName", &GameSettings::versionName, nullptr);
         v.StaticProperty("bundleIdentifier", &GameSettings::bundleIdentifier, nullptr);
         v.StaticProperty("UUID", &GameSettings::UUID, nullptr);
+        v.StaticProperty("versionInfoData", &GameSettings::versionInfoText, nullptr);
         v.StaticProperty("systemLanguage", &GameSettings::systemLanguage, nullptr);
         v.StaticProperty("systemLanguageType", &GameSettings::systemLanguageType, nullptr);
         v.StaticProperty("targetFrameRate", &GameSettings::targetFrameRate, &GameSettings::SetTargetFrameRate);

@@ -17,6 +17,7 @@
 #include "startup/VersionInfoData.h"
 #include "startup/WebImageRequest.h"
 #include "startup/WebTextRequest.h"
+#include "startup/WebURLUtil.h"
 
 namespace startup {
 namespace {
@@ -71,6 +72,7 @@ std::vector<luabind::BindEntry> LuaBindings() {
         Bind<Deeplink>(),
         Bind<LocalizeLabel>(&LocalizeLabelExtras),
         Bind<NATUtil>(),
+        Bind<WebURLUtil>(),
         TemplateOnly<GameBuildSettings>(),
         TemplateOnly<MobileOrientation>(),
     };

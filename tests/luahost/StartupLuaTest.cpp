@@ -5,6 +5,7 @@
 #include "startup/MonoBehaviourDelegate.h"
 #include "startup/OneInstance.h"
 #include "startup/Types.h"
+#include "startup/WebURLUtil.h"
 
 namespace luahosttest {
 namespace {
@@ -154,6 +155,15 @@ TEST_F(StartupLuaTest, LuaReadsAndWritesTheVersionReply) {
     EXPECT_EQ(Eval("type(AssetBundleData)"), "nil");
     EXPECT_EQ(Eval("type(AssetBundleSubData)"), "nil");
     EXPECT_EQ(Eval("type(VersionInfoDetailData)"), "table");
+
+    // The base URLs: two read-only properties, no fields.
+    startup::WebURLUtil::specialServerURL = "http://special.example";
+    EXPECT_EQ(Eval("WebURLUtil.serverURL"), "http://special.example/");
+    EXPECT_EQ(Eval("WebURLUtil.serverInfoURL"), "http://special.example/androidFullInfo");
+    EXPECT_EQ(Eval("WebURLUtil.specialServerURL"), "nil");
+    EXPECT_EQ(Eval("WebURLUtil.serverURLDev"), "nil");
+    EXPECT_EQ(Eval("pcall(function() WebURLUtil.serverURL = 'x' end)"), "false");
+    startup::WebURLUtil::specialServerURL.clear();
     EXPECT_EQ(Eval("select(2, pcall(VersionInfoData.FromJson, '{\"code\": \"x\"}')):find('VersionInfoData.code') ~= nil"),
               "true");
 }

@@ -200,6 +200,8 @@ bool LocalServer::Start(std::string* error) {
     if (!fs::is_directory(options_.root, ec)) return fail("the root " + options_.root + " is not a folder");
     server_ = std::make_unique<httplib::Server>();
     auto& s = *server_;
+    // One request per connection: a stop then never waits for a client's idle connection.
+    s.set_keep_alive_max_count(1);
 
     s.Post(R"((/.*)?androidFullInfo)", [this](const httplib::Request& rq, httplib::Response& rs) {
         ++versionRequests_;
