@@ -4,6 +4,10 @@
 #include <xxhash.h>
 #include <zip.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +71,24 @@ template <class T> T ValueOr(const nlohmann::json& obj, const char* key, T fallb
 bool BundleNameOk(const std::string& s) {
     return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos &&
            s.find('\\') == std::string::npos;
+}
+
+// The packaged HTTP server listens with a backlog of 5, so a client that opens many connections
+// at once (a download of many bundles) loses SYNs and waits a second for each retry. Listening
+// again on the bound socket widens its queue; the server gives no other way to reach it.
+void WidenBacklog(int port) {
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_storage a{};
+        socklen_t n = sizeof a;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) continue;
+        int p = a.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port)
+                : a.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port)
+                                          : -1;
+        int listening = 0;
+        socklen_t ln = sizeof listening;
+        if (p == port && getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &ln) == 0 && listening)
+            listen(fd, 1024);
+    }
 }
 
 }  // namespace
@@ -290,6 +312,7 @@ bool LocalServer::Start(std::string* error) {
         }
         port_ = options_.port;
     }
+    WidenBacklog(port_);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // The socket is bound, so connections queue; waiting only keeps a quick Stop from racing.
     for (int i = 0; i < 2000 && !s.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -108,9 +108,11 @@ struct World {
     std::string Url(int i) const { return server->BaseUrl() + "Bundles/" + names[size_t(i)]; }
 };
 
+// Made on first use and destroyed by main, before the statics it uses are gone.
+std::unique_ptr<World> world;
 World& W() {
-    static World w;
-    return w;
+    if (!world) world = std::make_unique<World>();
+    return *world;
 }
 
 // One whole run of the update, frames stepped back to back; false when it failed.
@@ -262,14 +264,22 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Collect reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    content::BundleUpdater::updateAction = nullptr;
+    content::BundleUpdater::failedAction = nullptr;
+    content::BundleUpdater::endAction = nullptr;
+    world.reset();
     if (reporter.fresh > 0 && reporter.freshFloor > 0)
         std::printf("\nfresh update of 50 bundles, 100 MiB: %.1f ms; curl multi alone into files %.1f ms: %.2fx the floor"
                     " (target 1.3x)\n",
                     reporter.fresh, reporter.freshFloor, reporter.fresh / reporter.freshFloor);
-    if (reporter.cached > 0 && reporter.cachedFloor > 0)
-        std::printf("cached update of the same group: %.1f ms; reading the 50 cache files %.1f ms: %.2fx the floor"
-                    " (target 1.3x)\n",
-                    reporter.cached, reporter.cachedFloor, reporter.cached / reporter.cachedFloor);
+    if (reporter.cached > 0 && reporter.cachedFloor > 0) {
+        // The load stage ends with a fixed pause of 0.1 s of game time before the Lua stage.
+        double work = reporter.cached - 100;
+        std::printf("cached update of the same group: %.1f ms, %.1f ms without the fixed 0.1 s pause after the load"
+                    " stage; reading the 50 cache files %.1f ms: %.2fx the floor, %.2fx without the pause (target 1.3x)\n",
+                    reporter.cached, work, reporter.cachedFloor, reporter.cached / reporter.cachedFloor,
+                    work / reporter.cachedFloor);
+    }
     benchmark::Shutdown();
     return 0;
 }
