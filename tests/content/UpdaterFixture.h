@@ -191,8 +191,9 @@ protected:
     int Terminals() const { return int(failures.size()) + ends; }
 
     // Frames of `step` clock seconds with a short real pause, until `done` or a bound: the
-    // servers answer in real time, the requests time out on the manual clock.
-    template <class F> bool Pump(F done, double step = 1.0 / 30, int maxFrames = 20000) {
+    // servers answer in real time, the requests time out on the manual clock, so the clock moves
+    // slowly enough (3 s in some 1,500 frames) that a loaded machine's answer is never late.
+    template <class F> bool Pump(F done, double step = 0.002, int maxFrames = 40000) {
         for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;
             Frame(step);
@@ -200,7 +201,7 @@ protected:
         }
         return done();
     }
-    bool RunToEnd(double step = 1.0 / 30) { return Pump([this] { return Terminals() > 0; }, step); }
+    bool RunToEnd(double step = 0.002) { return Pump([this] { return Terminals() > 0; }, step); }
     // A few more frames, to see that nothing else is reported.
     void Settle(int n = 30) {
         for (int i = 0; i < n; ++i) {

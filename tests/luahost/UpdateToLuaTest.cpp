@@ -59,8 +59,8 @@ TEST_F(UpdateToLuaTest, AFreshInstallReachesLuasMain) {
             // What the loading page does at the end: the launcher object comes alive.
             AddLauncher({"game"});
         });
-    for (int i = 0; i < 20000 && !luahost::LuaLauncher::isLaunched && failure.empty(); ++i) {
-        Frame();
+    for (int i = 0; i < 40000 && !luahost::LuaLauncher::isLaunched && failure.empty(); ++i) {
+        Frame(0.002);  // slow on the clock, so that no loopback answer is late
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     ASSERT_EQ(failure, "");
