@@ -52,9 +52,10 @@ protected:
     }
 
     testsupport::TempDir dir;
-    std::unique_ptr<LocalServer> server;
+    // Before the server, which logs into them until it has stopped.
     std::mutex mutex;
     std::vector<std::string> lines;
+    std::unique_ptr<LocalServer> server;
 };
 
 TEST_F(LocalServerTest, ServesEachBundleWholeWithItsLength) {
