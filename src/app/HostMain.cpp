@@ -28,6 +28,10 @@
 #include "engine/Screen.h"
 #include "java/Jni.h"
 
+#if __has_include("loading/PageTerminal.h")
+#include "loading/PageTerminal.h"
+#define VQ_HAS_LOADING 1
+#endif
 #if __has_include("ui/UiTerminal.h")
 #include "ui/UiTerminal.h"
 #define VQ_HAS_UI 1
@@ -204,7 +208,7 @@ void IdleUntil(std::chrono::steady_clock::time_point next) {
 
 std::string UsageText() {
     std::string s =
-        "usage: vqhost --app DIR [--data DIR] [--frames N]\n"
+        "usage: vqhost --app DIR [--data DIR] [--frames N] [--scene NAME]\n"
         "\n"
         "Runs the app in DIR (app.json, Scenes/, Resources/, StreamingAssets/) until it quits.\n"
         "\n"
@@ -215,6 +219,9 @@ std::string UsageText() {
         "                <identifier> without it; here " + DefaultDataFolder("<identifier>") + ",\n"
         "                <identifier> from app.json)\n"
         "  --frames N    stop after N frames (default: run until the app or a command quits)\n"
+        "  --scene NAME  start on this scene of the app (default: the first of app.json's list;\n"
+        "                the example app: \"Start\", the loading page, or \"DevBoot\", the\n"
+        "                development boot without the version check)\n"
         "  -h, --help    print this help\n"
         "\n"
         "commands typed while it runs, one a line:\n";
@@ -302,7 +309,7 @@ int RunHost(const HostOptions& options) {
         engine::PlayerPrefs::Close();
     });
 
-    std::string first = manifest["scenes"][0].get<std::string>();
+    std::string first = options.scene.empty() ? manifest["scenes"][0].get<std::string>() : options.scene;
     try {
         engine::SceneManager::LoadSceneNow(first);
         AfterFirstScene();
@@ -314,6 +321,7 @@ int RunHost(const HostOptions& options) {
     std::string pendingInput;
     Typed typed;
     bool terminalOpen = true;
+    [[maybe_unused]] bool stdoutTerminal = isatty(STDOUT_FILENO) != 0;
     eng.AddInputHook([&] { PollTerminal(pendingInput, terminalOpen, typed); });
 #ifdef VQ_HAS_UI
     // A typed click goes down in one frame and up in the next.
@@ -351,6 +359,10 @@ int RunHost(const HostOptions& options) {
         }
         eng.Step();
         ++frames;
+#ifdef VQ_HAS_LOADING
+        // What the loading page shows, as a person reads it.
+        loading::PageTerminal::Poll(stdout, stdoutTerminal);
+#endif
         int fps = eng.Info().targetFrameRate > 0 ? eng.Info().targetFrameRate : 60;
         next += std::chrono::microseconds(1000000 / fps);
         auto now = clock::now();

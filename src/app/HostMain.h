@@ -7,6 +7,7 @@ struct HostOptions {
     std::string appFolder;
     std::string dataFolder;
     long frames = -1;  // run until quit when negative
+    std::string scene; // the first scene; empty: the first of app.json's list
 };
 
 // Exit codes: 0 after a clean quit, 2 for a bad command line, app folder or data folder.

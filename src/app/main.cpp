@@ -7,7 +7,7 @@
 namespace {
 int Usage(const char* why) {
     std::fprintf(stderr,
-                 "vqhost: error: %s\nusage: vqhost --app DIR [--data DIR] [--frames N]; vqhost --help "
+                 "vqhost: error: %s\nusage: vqhost --app DIR [--data DIR] [--frames N] [--scene NAME]; vqhost --help "
                  "says more\n",
                  why);
     return 2;
@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
             long n = v ? std::strtol(v, &end, 10) : -1;
             if (!v || *end || n < 0) return Usage("--frames needs a whole number of frames");
             opt.frames = n;
+        } else if (a == "--scene") {
+            const char* v = value();
+            if (!v) return Usage("--scene needs a scene name");
+            opt.scene = v;
         } else if (a == "--help" || a == "-h") {
             std::fputs(app::UsageText().c_str(), stdout);
             return 0;

@@ -399,6 +399,7 @@ struct ReadMembers : VisitorBase {
     ReadMembers(T& o, const nlohmann::json& jj, FieldContext& c, std::string p)
         : obj(o), j(jj), ctx(c), prefix(std::move(p)) {}
     template <class B> void Base() { Reflect<B>::Describe(*this); }
+    template <class C, class M> void EditorField(std::string_view n, M C::*member) { Field(n, member); }
     template <class C, class M> void Field(std::string_view n, M C::*member) {
         auto it = j.find(std::string(n));
         if (it == j.end()) return;
@@ -431,6 +432,7 @@ struct CopyMembers : VisitorBase {
     const RefMap& refs;
     CopyMembers(const T& s, T& d, const RefMap& r) : src(s), dst(d), refs(r) {}
     template <class B> void Base() { Reflect<B>::Describe(*this); }
+    template <class C, class M> void EditorField(std::string_view n, M C::*member) { Field(n, member); }
     template <class C, class M> void Field(std::string_view, M C::*member) {
         FieldCodec<M>::Copy(dst.*member, src.*member, refs);
     }
@@ -451,6 +453,7 @@ struct WriteMembers : VisitorBase {
     const WriteContext& w;
     WriteMembers(const T& o, nlohmann::json& j, const WriteContext& wc) : obj(o), out(j), w(wc) {}
     template <class B> void Base() { Reflect<B>::Describe(*this); }
+    template <class C, class M> void EditorField(std::string_view n, M C::*member) { Field(n, member); }
     template <class C, class M> void Field(std::string_view n, M C::*member) {
         if constexpr (FieldCodec<M>::kData) out[std::string(n)] = FieldCodec<M>::Write(obj.*member, w);
     }

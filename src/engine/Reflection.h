@@ -10,6 +10,7 @@
 //         v.Field("speed", &Foo::speed);                // public field, read and write
 //         v.Property("name", &Foo::GetName, &Foo::SetName);  // setter may be nullptr: read-only
 //         engine::SerializedProperty(v, "materials", &Foo::GetMaterials, &Foo::SetMaterials);
+//         engine::EditorField(v, "panel", &Foo::panel);     // templates only, scripts never see it
 //         v.Method("Play", &Foo::Play);                 // repeat a name for overloads
 //         v.Method("Play", static_cast<void (Foo::*)(int)>(&Foo::Play));
 //         v.StaticMethod("Begin", &Foo::Begin);
@@ -62,6 +63,13 @@ template <class V, class G, class S> void SerializedProperty(V& v, std::string_v
         v.SerializedProperty(name, get, set);
     else
         v.Property(name, get, set);
+}
+
+// A field that templates, scenes and copies carry but scripts never see (an editor-set reference
+// whose type scripts are not given). A visitor with an EditorField member sees it as a field;
+// every other visitor skips it.
+template <class V, class C, class M> void EditorField(V& v, std::string_view name, M C::*member) {
+    if constexpr (requires { v.EditorField(name, member); }) v.EditorField(name, member);
 }
 
 // Walks T's description with visitor v.

@@ -57,7 +57,25 @@ void Describe(engine::GameObject* go, int depth, std::ostringstream& out) {
 
 }  // namespace
 
-std::string UiTerminal::Click(const std::string& name) {
+std::map<std::string, std::string> UiTerminal::aliases_;
+
+void UiTerminal::SetAlias(const std::string& alias, const std::string& path) {
+    if (path.empty()) aliases_.erase(alias);
+    else aliases_[alias] = path;
+}
+
+std::string UiTerminal::Resolve(const std::string& nameOrAlias) {
+    auto it = aliases_.find(nameOrAlias);
+    return it == aliases_.end() ? nameOrAlias : it->second;
+}
+
+bool UiTerminal::CanClick(const std::string& nameOrAlias) {
+    engine::GameObject* go = engine::GameObject::Find(Resolve(nameOrAlias));
+    return go && go->GetComponent<engine::BoxCollider>();
+}
+
+std::string UiTerminal::Click(const std::string& nameOrAlias) {
+    std::string name = Resolve(nameOrAlias);
     engine::GameObject* go = engine::GameObject::Find(name);
     if (!go) return "click: no active object named " + name;
     auto* col = go->GetComponent<engine::BoxCollider>();

@@ -1,7 +1,9 @@
 #pragma once
 // The host terminal's UI commands: "click NAME" taps the UI object of that name (or path) as a
 // finger would, through the UI camera; "ui" lists the active widgets as an indented tree with
-// their label texts.
+// their label texts. Screens that print their buttons give each a short name ("click 2") that
+// stands for the button's path while it is shown.
+#include <map>
 #include <string>
 
 namespace ui {
@@ -16,6 +18,17 @@ public:
     static void FeedInput();
     static bool HasPendingInput();
     static std::string DescribeWidgets();
+
+    // A short name for the object at `path`; an empty path removes it.
+    static void SetAlias(const std::string& alias, const std::string& path);
+    static void ClearAliases() { aliases_.clear(); }
+    // The path a short name stands for, else the name itself.
+    static std::string Resolve(const std::string& nameOrAlias);
+    // Whether a click on it would reach an active object with a collider now.
+    static bool CanClick(const std::string& nameOrAlias);
+
+private:
+    static std::map<std::string, std::string> aliases_;
 };
 
 }  // namespace ui

@@ -2,7 +2,7 @@
 # The example game logs its pause callbacks. Ctrl-Z (SIGTSTP) must run them with "paused" and
 # then really stop the process; SIGCONT must resume it and run them with "resumed". Typed
 # "pause" and "resume" do the same without stopping the process (the terminal comes from
-# script(1)). Every wait is bounded.
+# script(1)). Every wait is bounded. The development boot starts the game without a server.
 #   pause_resume.sh VQHOST APP DATA signals|typed
 set -u
 vqhost=$1 app=$2 data=$3 mode=$4
@@ -33,7 +33,7 @@ wait_for() {
 state() { ps -o stat= -p "$1" 2>/dev/null | cut -c1; }
 
 if [ "$mode" = signals ]; then
-    "$vqhost" --app "$app" --data "$data" >"$out" 2>&1 &
+    "$vqhost" --app "$app" --data "$data" --scene DevBoot >"$out" 2>&1 &
     pid=$!
     wait_for "game: main running"
     kill -TSTP "$pid"
@@ -56,7 +56,7 @@ if [ "$mode" = signals ]; then
     wait_for "game: resumed" 2
 else
     mkfifo "$work/in"
-    script -qfec "\"$vqhost\" --app \"$app\" --data \"$data\"" /dev/null <"$work/in" >"$out" 2>&1 &
+    script -qfec "\"$vqhost\" --app \"$app\" --data \"$data\" --scene DevBoot" /dev/null <"$work/in" >"$out" 2>&1 &
     pid=$!
     exec 3>"$work/in"
     wait_for "game: main running"
