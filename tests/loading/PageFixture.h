@@ -24,6 +24,8 @@
 #include "loading/Types.h"
 #include "platform/PlatformReset.h"
 #include "platform/Types.h"
+#include "startup/GameSettings.h"
+#include "startup/NATUtil.h"
 #include "startup/Types.h"
 #include "content/Types.h"
 #include "luahost/Types.h"
@@ -84,6 +86,8 @@ protected:
         FirstLoadingPage::INSTANCE = {};
         FirstLoadingBackUtil::Reset();
         loading::GameUtil::instance = {};
+        startup::GameSettingsAndroid::_utilClass.reset();
+        startup::NATUtil::useNAT = false;
         loading::PageTerminal::Reset();
     }
 

@@ -5,6 +5,8 @@
 #include "loading/LoginNATDialog.h"
 #include "platform/GameService.h"
 #include "startup/NATUtil.h"
+#include "startup/WebURLUtil.h"
+#include "engine/BundleCache.h"
 
 namespace loadingtest {
 namespace {
@@ -392,6 +394,38 @@ TEST_F(PageTest, AStoredRouteOutsideTheTableShowsRouteZero) {
     engine::PlayerPrefs::SetInt("NATSpecRoute", 42);
     Open(false);
     EXPECT_EQ(LabelText("FirstLoadingPage/Route/Label"), "Smart route");
+}
+
+// ---- test devices ----
+
+TEST_F(PageTest, OnATestDeviceTheServerChooserComesBeforeConsent) {
+    recorder->SetResult(startup::GameSettingsAndroid::kUtilClass, "IsAppInstalled", true);
+    startup::WebURLUtil::serverURLDev = "http://127.0.0.1:9/dev/";
+    Open(false);
+    ASSERT_TRUE(Active("FirstLoadingPage/ModeSelector"));
+    EXPECT_FALSE(Active("FirstLoadingPage/PrivacyDialog")) << "consent waits for the chooser";
+    EXPECT_EQ(LabelText("FirstLoadingPage/ModeSelector/Mode"), "Default:DEV");
+    // 4 wipes the download cache and stays open.
+    fs::path cached = engine::BundleCache::Root();
+    fs::create_directories(cached / "junk");
+    Press("FirstLoadingPage/ModeSelector/ClearCache");
+    EXPECT_TRUE(Active("FirstLoadingPage/ModeSelector"));
+    EXPECT_FALSE(fs::exists(cached / "junk"));
+    Press("FirstLoadingPage/ModeSelector/Dev");
+    EXPECT_FALSE(Active("FirstLoadingPage/ModeSelector"));
+    EXPECT_EQ(startup::WebURLUtil::testServerURL, "http://127.0.0.1:9/dev/");
+    EXPECT_TRUE(Active("FirstLoadingPage/PrivacyDialog")) << "then the consent step";
+}
+
+TEST_F(PageTest, OnlyAReleaseBuildOnItsOwnServersUsesTheRelay) {
+    BuildSettings("dis", server->BaseUrl());
+    Open();
+    ASSERT_TRUE(RunUpdate());
+    ASSERT_TRUE(LauncherActive()) << DialogShows();
+    EXPECT_TRUE(startup::NATUtil::useNAT);
+    startup::WebURLUtil::testServerURL = server->BaseUrl();
+    page()->UpdateEnd();
+    EXPECT_FALSE(startup::NATUtil::useNAT) << "a test server";
 }
 
 // ---- GameUtil ----
