@@ -27,6 +27,8 @@ struct State {
     std::string lineName;     // the status line being followed
     std::string printed;      // its text as printed so far
     std::string pending;      // its newest text, not yet printed (elsewhere than a terminal)
+    std::string seen;         // its text as last seen
+    engine::Handle<uikit::UILabel> lineLabel;
     double printedAt = -1;    // real time of the last print of the line
     bool lineOpen = false;    // a terminal line without its line end yet
     std::string dialogs;      // the dialogs as last printed
@@ -157,15 +159,24 @@ void PageTerminal::Poll(std::FILE* out, bool terminal) {
         std::string name = line->gameObject()->GetName();
         std::string text = PlainText(line->text());
         if (name != s.lineName) {
+            // The older line as it was last seen: a newer stage may have cut its typing short.
             if (!s.pending.empty()) {
                 std::fprintf(out, "%s\n", s.pending.c_str());
                 s.pending.clear();
+            } else if (!terminal) {
+                // Still typing: it goes on to its whole text.
+                std::string last = s.seen;
+                if (uikit::UILabel* old = s.lineLabel.Get())
+                    if (auto* w = old->GetComponent<ui::CustomTypeWriter>(); w && w->started) last = PlainText(w->fullText);
+                if (!last.empty() && last != s.printed) std::fprintf(out, "  %s\n", last.c_str());
             }
             CloseLine(out);
             s.lineName = name;
+            s.lineLabel = line;
             s.printed.clear();
             s.printedAt = -1;
         }
+        s.seen = text;
         auto* writer = line->gameObject()->GetComponent<ui::CustomTypeWriter>();
         bool typing = writer && writer->started;
         if (terminal) {
