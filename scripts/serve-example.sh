@@ -23,7 +23,6 @@ stop() {
   rm -rf "$work"
 }
 trap stop EXIT
-trap 'exit 130' INT TERM
 
 # The server also ends by itself once this script is gone (--parent-pid), even after a kill -9.
 "$build/tools/localserver" --root "$build/examples/app/bundles" --port 0 --port-file "$work/port" \
@@ -49,5 +48,15 @@ cat >"$app/Resources/Build/settings.prefab" <<JSON
 ]}
 JSON
 echo "serve-example: the version service and content server listen on $url" >&2
-"$build/src/app/vqhost" --app "$app" --data "$data" "$@"
-exit $?
+# Ctrl-C reaches the host itself (it quits cleanly); a signal to this script alone is passed on.
+# Standard input is given explicitly: a background command would otherwise read /dev/null.
+"$build/src/app/vqhost" --app "$app" --data "$data" "$@" <&0 &
+host=$!
+trap 'kill -INT "$host" 2>/dev/null' INT
+trap 'kill -TERM "$host" 2>/dev/null' TERM
+while :; do
+  wait "$host"
+  rc=$?
+  kill -0 "$host" 2>/dev/null || break  # woken by a signal: the host still runs
+done
+exit $rc

@@ -159,18 +159,19 @@ void PageTerminal::Poll(std::FILE* out, bool terminal) {
         std::string name = line->gameObject()->GetName();
         std::string text = PlainText(line->text());
         if (name != s.lineName) {
-            // The older line as it was last seen: a newer stage may have cut its typing short.
-            if (!s.pending.empty()) {
-                std::fprintf(out, "%s\n", s.pending.c_str());
-                s.pending.clear();
-            } else if (!terminal) {
-                // Still typing: it goes on to its whole text.
-                std::string last = s.seen;
-                if (uikit::UILabel* old = s.lineLabel.Get())
-                    if (auto* w = old->GetComponent<ui::CustomTypeWriter>(); w && w->started) last = PlainText(w->fullText);
-                if (!last.empty() && last != s.printed) std::fprintf(out, "  %s\n", last.c_str());
+            // The older line is printed whole: a newer stage may have cut its display short,
+            // but its typing goes on to the end.
+            std::string last = s.seen;
+            if (uikit::UILabel* old = s.lineLabel.Get())
+                if (auto* w = old->GetComponent<ui::CustomTypeWriter>(); w && w->started) last = PlainText(w->fullText);
+            if (s.lineOpen) {
+                std::fprintf(out, "%s\n", last.rfind(s.printed, 0) == 0 ? last.c_str() + s.printed.size()
+                                                                       : ("\r\033[K  " + last).c_str());
+                s.lineOpen = false;
+            } else if (!last.empty() && last != s.printed) {
+                std::fprintf(out, "  %s\n", last.c_str());
             }
-            CloseLine(out);
+            s.pending.clear();
             s.lineName = name;
             s.lineLabel = line;
             s.printed.clear();
@@ -179,15 +180,23 @@ void PageTerminal::Poll(std::FILE* out, bool terminal) {
         s.seen = text;
         auto* writer = line->gameObject()->GetComponent<ui::CustomTypeWriter>();
         bool typing = writer && writer->started;
-        if (terminal) {
+        if (terminal && (typing || s.lineOpen)) {
+            // On a terminal the line grows in place while it is typed, and ends once typed, so
+            // that other output does not land inside it for long.
             if (text != s.printed) {
-                if (!s.lineOpen) std::fputs("  ", out);
-                if (s.lineOpen && text.rfind(s.printed, 0) == 0) std::fputs(text.c_str() + s.printed.size(), out);
-                else std::fprintf(out, "%s\r\033[K  %s", s.lineOpen ? "" : "", text.c_str());
+                if (!s.lineOpen) std::fprintf(out, "  %s", text.c_str());
+                else if (text.rfind(s.printed, 0) == 0) std::fputs(text.c_str() + s.printed.size(), out);
+                else std::fprintf(out, "\r\033[K  %s", text.c_str());
                 s.printed = text;
                 s.lineOpen = true;
             }
+            if (!typing) {
+                std::fputc('\n', out);
+                s.lineOpen = false;
+                s.printedAt = now;
+            }
         } else if (!typing && text != s.printed) {
+            // Later changes (the percentage) at most twice a second, always ending in the last.
             if (s.printedAt < 0 || now - s.printedAt >= 0.5) {
                 std::fprintf(out, "  %s\n", text.c_str());
                 s.printed = text;
@@ -232,12 +241,13 @@ void PageTerminal::Poll(std::FILE* out, bool terminal) {
             s.printed = s.pending.substr(2);
             s.pending.clear();
         }
+        bool typing = s.lineOpen;
         CloseLine(out);
         if (!dialogs.empty()) std::fputs(dialogs.c_str(), out);
         else if (!s.dialogs.empty()) std::fputs("[dialog closed]\n", out);
         s.dialogs = dialogs;
-        if (terminal && !s.printed.empty()) {
-            // The status line goes on below what was printed.
+        if (typing) {
+            // The status line being typed goes on below what was printed.
             std::fprintf(out, "  %s", s.printed.c_str());
             s.lineOpen = true;
         }

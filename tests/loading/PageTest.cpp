@@ -2,6 +2,7 @@
 // status lines of a fresh and a cached run, the failure dialogs with their retry, the back key,
 // sign-in and the route chooser.
 #include "PageFixture.h"
+#include "ui/UiTerminal.h"
 #include "loading/LoginNATDialog.h"
 #include "platform/GameService.h"
 #include "startup/NATUtil.h"
@@ -105,6 +106,45 @@ TEST_F(PageTest, StatusLinesHoldTheirTextWhileTypingAndRoundHalvesToEven) {
     p->UpdateCallback("NoSuchStage", 0.5f, "");
     EXPECT_EQ(Lines().size(), 4u) << "one line per stage, none for an unknown tag";
     EXPECT_EQ(Lines()[2].substr(0, 5), "00003");
+}
+
+TEST_F(PageTest, TheTerminalShowsTheLinesAndDialogsAsAPersonReadsThemAndNumbersTheButtons) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_TRUE(out);
+    auto printed = [&] {
+        std::fflush(out);
+        std::rewind(out);
+        std::string text;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+        return text;
+    };
+    Open(false);
+    loading::PageTerminal::Poll(out, false);
+    std::string text = printed();
+    EXPECT_NE(text.find("[loading] Ver 1.0.0, route Smart route\n[privacy and terms]\n  | Welcome to Vanguard Quest!\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  [1] Decline  [2] Agree      (answer with \"click N\")\n"), std::string::npos) << text;
+    EXPECT_EQ(ui::UiTerminal::Resolve("2"), "FirstLoadingPage/PrivacyDialog/OK");
+    Press(ui::UiTerminal::Resolve("2"));
+    ASSERT_TRUE(Pump([&] {
+        loading::PageTerminal::Poll(out, false);
+        return LauncherActive();
+    }));
+    for (int i = 0; i < 300; ++i) {
+        Frame(0.01);
+        loading::PageTerminal::Poll(out, false);
+    }
+    text = printed();
+    EXPECT_NE(text.find("[dialog closed]\n"), std::string::npos);
+    EXPECT_EQ(ui::UiTerminal::Resolve("2"), "2") << "the number goes with its dialog";
+    // Each line once, whole, even the first one, whose display a newer stage cut short.
+    size_t at = text.find("  Connecting to the server...\n  Downloading game content... 100% of ");
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find("\n  Downloading the game... 100% of ", at), std::string::npos) << text;
+    EXPECT_EQ(text.find("  Conn\n"), std::string::npos);
+    std::fclose(out);
 }
 
 // ---- consent ----
