@@ -3,6 +3,10 @@
 // sign-in and the route chooser.
 #include "PageFixture.h"
 #include "ui/UiTerminal.h"
+#include "ui/UiLua.h"
+#include "loading/LoadingLua.h"
+#include "luabind/Luabind.h"
+#include "luahost/BindLists.h"
 #include "loading/LoginNATDialog.h"
 #include "platform/GameService.h"
 #include "startup/NATUtil.h"
@@ -145,6 +149,42 @@ TEST_F(PageTest, TheTerminalShowsTheLinesAndDialogsAsAPersonReadsThemAndNumbersT
     EXPECT_NE(text.find("\n  Downloading the game... 100% of ", at), std::string::npos) << text;
     EXPECT_EQ(text.find("  Conn\n"), std::string::npos);
     std::fclose(out);
+}
+
+// What Lua sees of the page, its dialog and the start-up singleton.
+TEST_F(PageTest, LuaReachesThePageItsDialogAndTheRatingCallback) {
+    FirstLoadingPage* p = Open(false);
+    luabind::State lua;
+    for (auto& e : luahost::EngineBindings()) e.registrar(lua.L());
+    for (auto* table : {&ui::LuaBindings, &loading::LuaBindings})
+        for (auto& e : (*table)())
+            if (e.registrar) e.registrar(lua.L());
+    auto run = [&](const std::string& code) {
+        lua_State* L = lua.L();
+        int top = lua_gettop(L);
+        std::string err;
+        if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0)
+            err = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+        lua_settop(L, top);
+        return err;
+    };
+    ASSERT_EQ(run(R"(
+        local page = FirstLoadingPage.INSTANCE
+        page.dialog:ShowConfirm("From Lua", function() confirmed = true end, "Fine")
+        page:LoadProfile(0.25)
+        GameUtil.countlyRatingCallback = function(msg) rated = msg end
+        local ok, v = pcall(function() return page.privacyDialog end)
+        hidden = ok and v ~= nil
+    )"),
+              "");
+    EXPECT_EQ(DialogShows(), "From Lua [Fine]");
+    Press("FirstLoadingPage/Dialog/Btn2");
+    EXPECT_TRUE(lua.GetGlobal("confirmed").As<bool>().value_or(false));
+    EXPECT_EQ(p->currentName, "LoadProfile");
+    loading::GameUtil::instance->CountlyRating("5 stars");
+    EXPECT_EQ(lua.GetGlobal("rated").As<std::string>().value_or(""), "5 stars");
+    EXPECT_FALSE(lua.GetGlobal("hidden").As<bool>().value_or(true)) << "the consent dialog is not Lua's";
+    loading::GameUtil::countlyRatingCallback = nullptr;
 }
 
 // ---- consent ----
