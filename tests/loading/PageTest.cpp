@@ -308,6 +308,51 @@ TEST_F(PageTest, AForcedUpdateOpensTheStorePageThenRetries) {
     EXPECT_TRUE(LauncherActive()) << DialogShows();
 }
 
+// The support conversation of the failure dialogs' left button: who is asking, by the stored
+// account or the device.
+TEST_F(PageTest, ContactSupportNamesTheAccountOrElseTheDevice) {
+    FirstLoadingPage* p = Open(false);
+    auto calls = [&](const std::string& member) {
+        std::vector<std::string> out;
+        for (const auto& c : recorder->Calls())
+            if (c.member == member) {
+                std::string args;
+                for (size_t i = 1; i < c.args.size(); ++i) args += (i > 1 ? " | " : "") + c.args[i];
+                out.push_back(args);
+            }
+        return out;
+    };
+    std::string uuid = startup::GameSettings::UUID();
+    struct {
+        const char* type;
+        const char* id;
+        const char* userInfo;
+        std::string login, conversation;
+    } cases[] = {
+        // Five characters are too few: the device speaks, but the login still gets the ID.
+        {"fb", "abcde", "", "String:abcde | String:Unknown",
+         "String:{\"accountId\":\"" + uuid + "\",\"accountType\":\"uuid\"} | String:paid_0 | String:Network connection"},
+        {"android", "g-1234", "", "String:g-1234 | String:Unknown",
+         "String:{\"accountId\":\"g-1234\",\"accountType\":\"android\"} | String:paid_0 | String:Network connection"},
+        {"", "g-1234", "", "String:g-1234 | String:Unknown",
+         "String:{\"accountId\":\"" + uuid + "\",\"accountType\":\"uuid\"} | String:paid_0 | String:Network connection"},
+        // Lua's own user info, longer than ten characters, names the player.
+        {"fb", "abcdef", R"({"uid":"u-77","name":"Ann"})", "String:u-77 | String:Ann",
+         R"(String:{"uid":"u-77","name":"Ann"} | String:paid_0 | String:Network connection)"},
+        {"fb", "abcdef", "not json at all", "String: | String:", "String:not json at all | String:paid_0 | String:Network connection"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + "/" + c.id + "/" + c.userInfo);
+        engine::PlayerPrefs::SetString("AccountType", c.type);
+        engine::PlayerPrefs::SetString("AccountID", c.id);
+        engine::PlayerPrefs::SetString("helpshift_userinfo", c.userInfo);
+        recorder->ClearCalls();
+        p->ContactGM();
+        EXPECT_EQ(calls("LV_Helpshift_Login"), std::vector<std::string>{c.login});
+        EXPECT_EQ(calls("LV_Helpshift_ShowConversation"), std::vector<std::string>{c.conversation});
+    }
+}
+
 TEST_F(PageTest, AFailureTagOutsideTheTableIsOnlyLogged) {
     FirstLoadingPage* p = Open(false);
     p->FailedCallback("Elsewhere", "broken");
