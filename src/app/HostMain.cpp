@@ -13,6 +13,8 @@
 #include <utility>
 #include <filesystem>
 #include <fstream>
+#include <deque>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -166,26 +168,73 @@ void RunTerminalLine(const std::string& text, Typed& typed) {
 
 // Lines typed on the terminal (or piped in), read without blocking, once per frame (and while
 // paused, between the sleeps).
-void PollTerminal(std::string& pending, bool& open, Typed& typed) {
-    if (!open) return;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    while (poll(&p, 1, 0) > 0) {
-        if (!(p.revents & POLLIN)) {
-            open = false;
-            break;
+struct TerminalInput {
+    std::string pending;           // bytes read, not yet a whole line
+    std::deque<std::string> lines;  // whole lines not yet run
+    bool open = true;
+    // A script writes its clicks ahead of the screens they answer; a person types what is shown.
+    bool scripted = !isatty(STDIN_FILENO);
+    std::chrono::steady_clock::time_point heldSince{};
+    int readyFrames = 0;  // frames in a row the held click's object has been on screen
+};
+
+// How long a scripted click waits for its target before it runs (and reports it missing).
+constexpr auto kHeldClickLimit = std::chrono::seconds(10);
+
+// A scripted "click NAME" waits until its object has been on screen for a few frames (a screen's
+// handlers are set up in the frames after it appears), and every line behind it waits too, so
+// the script's order holds. Nothing else waits.
+constexpr int kSettledFrames = 3;
+
+#ifdef VQ_HAS_UI
+std::optional<bool> ClickTargetReady(const std::string& text) {
+    std::istringstream line(text);
+    std::string cmd, name;
+    if (!(line >> cmd) || cmd != "click") return std::nullopt;
+    std::getline(line >> std::ws, name);
+    if (name.empty()) return std::nullopt;
+    return ui::UiTerminal::CanClick(name);
+}
+#else
+std::optional<bool> ClickTargetReady(const std::string&) { return std::nullopt; }
+#endif
+
+void PollTerminal(TerminalInput& in, Typed& typed, bool mayHold) {
+    if (in.open) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0) {
+            if (!(p.revents & POLLIN)) {
+                in.open = false;
+                break;
+            }
+            char buf[256];
+            ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) {
+                in.open = false;
+                break;
+            }
+            in.pending.append(buf, size_t(n));
         }
-        char buf[256];
-        ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-        if (n <= 0) {
-            open = false;
-            break;
+        size_t nl;
+        while ((nl = in.pending.find('\n')) != std::string::npos) {
+            in.lines.push_back(in.pending.substr(0, nl));
+            in.pending.erase(0, nl + 1);
         }
-        pending.append(buf, size_t(n));
     }
-    size_t nl;
-    while ((nl = pending.find('\n')) != std::string::npos) {
-        std::string line = pending.substr(0, nl);
-        pending.erase(0, nl + 1);
+    auto now = std::chrono::steady_clock::now();
+    while (!in.lines.empty()) {
+        // While paused no screen changes, so nothing is held then.
+        if (in.scripted && mayHold) {
+            if (auto ready = ClickTargetReady(in.lines.front())) {
+                if (in.heldSince == std::chrono::steady_clock::time_point{}) in.heldSince = now;
+                in.readyFrames = *ready ? in.readyFrames + 1 : 0;
+                if (in.readyFrames < kSettledFrames && now - in.heldSince < kHeldClickLimit) return;
+            }
+        }
+        in.heldSince = {};
+        in.readyFrames = 0;
+        std::string line = std::move(in.lines.front());
+        in.lines.pop_front();
         RunTerminalLine(line, typed);
     }
 }
@@ -224,7 +273,8 @@ std::string UsageText() {
         "                development boot without the version check)\n"
         "  -h, --help    print this help\n"
         "\n"
-        "commands typed while it runs, one a line:\n";
+        "commands typed while it runs, one a line (piped in by a script, a click waits up to\n"
+        "10 s for its object to be on screen, and the lines after it wait with it):\n";
     for (const auto& c : kTerminalCommands) {
         std::string u = CommandUsage(c);
         s += "  " + u + std::string(u.size() < 12 ? 14 - u.size() : 2, ' ') + c.help + "\n";
@@ -318,11 +368,10 @@ int RunHost(const HostOptions& options) {
         return Fail(e.what());
     }
 
-    std::string pendingInput;
+    TerminalInput input;
     Typed typed;
-    bool terminalOpen = true;
     [[maybe_unused]] bool stdoutTerminal = isatty(STDOUT_FILENO) != 0;
-    eng.AddInputHook([&] { PollTerminal(pendingInput, terminalOpen, typed); });
+    eng.AddInputHook([&] { PollTerminal(input, typed, true); });
 #ifdef VQ_HAS_UI
     // A typed click goes down in one frame and up in the next.
     eng.AddInputHook([] { ui::UiTerminal::FeedInput(); });
@@ -353,7 +402,7 @@ int RunHost(const HostOptions& options) {
         if (std::exchange(typed.pause, false)) setPaused(true, "typed");
         if (std::exchange(typed.resume, false)) setPaused(false, "typed");
         if (paused) {
-            PollTerminal(pendingInput, terminalOpen, typed);
+            PollTerminal(input, typed, false);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }

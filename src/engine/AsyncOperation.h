@@ -30,6 +30,13 @@ public:
     // Empty unless the operation failed.
     const std::string& error() const { return error_; }
 
+    template <class V> static void Describe(V& v) {
+        v.Property("isDone", &AsyncOperation::isDone, nullptr);
+        v.Property("progress", &AsyncOperation::progress, nullptr);
+        v.Field("priority", &AsyncOperation::priority);
+        v.Field("allowSceneActivation", &AsyncOperation::allowSceneActivation);
+    }
+
 private:
     void Finish();
     bool done_ = false;

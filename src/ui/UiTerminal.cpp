@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Screen.h"
 #include "engine/Transform.h"
 #include "uikit/UICamera.h"
 #include "uikit/UILabel.h"
@@ -71,7 +72,13 @@ std::string UiTerminal::Resolve(const std::string& nameOrAlias) {
 
 bool UiTerminal::CanClick(const std::string& nameOrAlias) {
     engine::GameObject* go = engine::GameObject::Find(Resolve(nameOrAlias));
-    return go && go->GetComponent<engine::BoxCollider>();
+    auto* col = go ? go->GetComponent<engine::BoxCollider>() : nullptr;
+    engine::Camera* cam = col ? CameraFor(go) : nullptr;
+    if (!cam) return false;
+    // A screen laid out in this frame is sized by its root only in its first update: until then
+    // its buttons stand off the screen.
+    engine::Vector3 s = cam->WorldToScreenPoint(go->transform()->TransformPoint(col->center));
+    return s.x >= 0 && s.y >= 0 && s.x < float(engine::Screen::width()) && s.y < float(engine::Screen::height());
 }
 
 std::string UiTerminal::Click(const std::string& nameOrAlias) {

@@ -24,7 +24,7 @@ public:
     static void ClearAliases() { aliases_.clear(); }
     // The path a short name stands for, else the name itself.
     static std::string Resolve(const std::string& nameOrAlias);
-    // Whether a click on it would reach an active object with a collider now.
+    // Whether a click on it would reach an active object with a collider on screen now.
     static bool CanClick(const std::string& nameOrAlias);
 
 private:

@@ -1,6 +1,7 @@
 // The render and physics types as Lua code uses them.
 #include "LuaHostFixture.h"
 #include "engine/BuiltinTypes.h"
+#include "engine/SceneManager.h"
 #include "engine/Screen.h"
 
 namespace luahosttest {
@@ -93,6 +94,24 @@ TEST_F(EngineLuaTest, AssetTypesHaveTheirEngineNames) {
     EXPECT_EQ(Eval("luabind.typeof(LuaManager.bundleManager:GetBundleLoader('game'):LoadAsset("
                    "'Assets/LuaPlugins/game/main.lua.txt', AssetType.TextAsset))"),
               "TextAsset");
+}
+
+// Scripts wait on a scene load by polling it from a per-frame function.
+TEST_F(EngineLuaTest, AnAsyncOperationShowsItsStateToScripts) {
+    int source = engine::SceneManager::AddSceneSource([](const std::string& n) -> std::optional<nlohmann::json> {
+        if (n != "Next") return std::nullopt;
+        return nlohmann::json::parse(R"({"objects": [{"name": "InNext"}]})");
+    });
+    Launch({"game"});
+    ASSERT_TRUE(Lua().DoString("__op = SceneLoader.LoadSceneAsync('Next') __op.allowSceneActivation = false"));
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(Eval("tostring(__op.isDone) .. ' ' .. string.format('%.2f', __op.progress)"), "false 0.90");
+    EXPECT_FALSE(Lua().DoString("__op.isDone = true"));  // read-only
+    ASSERT_TRUE(Lua().DoString("__op.allowSceneActivation = true"));
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(Eval("tostring(__op.isDone) .. ' ' .. __op.progress"), "true 1");
+    EXPECT_NE(engine::GameObject::Find("InNext"), nullptr);
+    engine::SceneManager::RemoveSceneSource(source);
 }
 
 }  // namespace
