@@ -12,6 +12,7 @@
 #include "startup/LoadingData.h"
 #include "startup/LocalizeLabel.h"
 #include "startup/NATUtil.h"
+#include "startup/TextLength.h"
 #include "startup/WebTextRequest.h"
 #include "startup/WebURLUtil.h"
 
@@ -31,13 +32,6 @@ namespace {
 bool IsReleaseLogin() {
     return startup::GameBuildSettings::mode() == startup::GameBuildSettings::BuildMode::dis &&
            WebURLUtil::testServerURL.empty();
-}
-
-// Text length in characters, not bytes.
-size_t Characters(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
 }
 
 UrlList Urls(const std::vector<std::string>& urls) { return urls; }
@@ -182,7 +176,7 @@ void BundleUpdater::VersionInfoCheck(const std::string& text, bool special) {
     if (rst.serverCode == 0) return Fail("VersionInfo2", startup::LocalizeLabel::GetText("base_server_maintain"));
     if (rst.serverCode == -1) return Fail("VersionInfo2", startup::LocalizeLabel::GetText("base_server_user_blocked"));
     // A special server's own reply is never sent on again.
-    if (Characters(rst.serverUrl) >= 10 && !special) {
+    if (startup::CharacterCount(rst.serverUrl) >= 10 && !special) {
         WebURLUtil::specialServerURL = rst.serverUrl;
         return VersionInfoSpecial();
     }

@@ -5,6 +5,7 @@
 
 #include "engine/Debug.h"
 #include "java/FacebookSdk.h"
+#include "startup/TextLength.h"
 
 namespace platform {
 
@@ -50,12 +51,6 @@ std::vector<std::string> SplitAtCommas(const std::string& s) {
     return out;
 }
 
-size_t CharacterCount(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 }  // namespace
 
 void FacebookUtil::Awake() {
@@ -99,7 +94,7 @@ void FacebookUtil::LoginForPublish(StringAction end, StringAction failed) {
 }
 
 std::optional<std::string> FacebookUtil::LinkOf(const std::string& text) {
-    if (CharacterCount(text) <= 4) return std::nullopt;
+    if (startup::CharacterCount(text) <= 4) return std::nullopt;
     // An absolute URI: a scheme, ':', and a rest without spaces or control characters; after
     // "//" an authority that is not empty. Anything else counts as no link.
     size_t colon = text.find(':');

@@ -7,17 +7,12 @@
 #include "engine/Debug.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SystemInfo.h"
+#include "startup/TextLength.h"
 
 namespace startup {
 namespace {
 
 bool OnIPhone() { return engine::Application::platform() == engine::RuntimePlatform::IPhonePlayer; }
-
-size_t CodePoints(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 // A whole decimal integer, with optional surrounding white space and sign, that fits 32 bits.
 bool ParseInt(const std::string& s, int& out) {
@@ -56,7 +51,7 @@ std::string GameSettings::bundleIdentifier() { return engine::Application::ident
 
 std::string GameSettings::UUID() {
     std::string stored = engine::PlayerPrefs::GetString("OpenUUID", "0");
-    if (CodePoints(stored) > 9) return stored;
+    if (CharacterCount(stored) > 9) return stored;
     std::string made = NewGuid();
     engine::PlayerPrefs::SetString("OpenUUID", made);
     return made;

@@ -5,15 +5,10 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/SystemInfo.h"
 #include "startup/GameSettings.h"
+#include "startup/TextLength.h"
 
 namespace startup {
 namespace {
-
-size_t Characters(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 // The store channels that have a channel of their own, by app identifier.
 const char* ChannelOf(const std::string& identifier) {
@@ -31,7 +26,7 @@ nlohmann::ordered_json GameSettings::versionInfoData() {
     std::string accountId = engine::PlayerPrefs::GetString("AccountID", "");
     std::string accountType = engine::PlayerPrefs::GetString("AccountType", "");
     // Too short an ID, or no type: the device stands for the player.
-    if (Characters(accountId) < 6 || accountType.empty()) {
+    if (CharacterCount(accountId) < 6 || accountType.empty()) {
         accountId = UUID();
         accountType = "uuid";
     }

@@ -1,6 +1,7 @@
 #include "startup/WebURLUtil.h"
 
 #include "startup/GameBuildSettings.h"
+#include "startup/TextLength.h"
 
 namespace startup {
 
@@ -11,12 +12,6 @@ std::string WebURLUtil::testServerURL;
 std::string WebURLUtil::specialServerURL;
 
 namespace {
-
-size_t Characters(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 // The URL with "/" at its end, stored back.
 const std::string& Slashed(std::string& url) {
@@ -32,8 +27,8 @@ std::string& FromSettings(std::string& field, std::string GameBuildSettings::*me
 }  // namespace
 
 std::string WebURLUtil::serverURL() {
-    if (Characters(specialServerURL) > 9) return Slashed(specialServerURL);
-    if (Characters(testServerURL) > 9) return Slashed(testServerURL);
+    if (CharacterCount(specialServerURL) > 9) return Slashed(specialServerURL);
+    if (CharacterCount(testServerURL) > 9) return Slashed(testServerURL);
     using M = GameBuildSettings::BuildMode;
     switch (GameBuildSettings::mode()) {
         case M::dev: return FromSettings(serverURLDev, &GameBuildSettings::_serverURLDev);

@@ -9,6 +9,7 @@
 #include "engine/Templates.h"
 #include "startup/ImageCapture.h"
 #include "startup/OneInstance.h"
+#include "startup/TextLength.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -16,6 +17,24 @@ using startup::ImageCapture;
 using startup::OneInstance;
 
 namespace {
+
+// The one count behind every "more than N characters" rule (URLs, account ids, the UUID).
+TEST(CharacterCountTest, CountsCodePointsNotBytes) {
+    struct Case {
+        std::string text;
+        size_t count;
+    } cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"\xc3\xa9t\xc3\xa9", 3},       // two-byte sequences
+        {"\xe2\x9c\x93", 1},            // three bytes
+        {"\xf0\x9f\x98\x80x", 2},       // four bytes, then ASCII
+        {"a\x80\x80" "b", 2},           // stray continuation bytes add nothing
+        {"\xc3", 1},                    // a cut-off lead byte still counts
+        {std::string("a\0b", 3), 3},    // NUL is a character
+    };
+    for (const auto& c : cases) EXPECT_EQ(startup::CharacterCount(c.text), c.count) << c.text;
+}
 
 class UtilitiesTest : public testsupport::EngineTest {
 protected:
