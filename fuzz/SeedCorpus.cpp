@@ -1,9 +1,11 @@
 // Writes the fuzz targets' seed corpora from what the build packs, so that no binary corpus is
 // kept in the source tree:
 //     fuzz_seeds --out DIR [--bundles DIR]... [--assets-hash FILE]... [--json FILE]...
+//                [--server-root DIR]...
 // Every packed bundle seeds the bundle files; each of its assets, by kind, the asset and JSON
-// targets; the assetsHash tables the table reader; TCP frames and cache URLs are written here
-// from the protocol's byte layout.
+// targets; the assetsHash tables the table reader; the local server's version replies for each
+// packed root that holds both groups the reply reader; TCP frames and cache URLs are written
+// here from the protocol's byte layout.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "engine/BundleArchive.h"
 #include "engine/Hash128.h"
 #include "engine/Png.h"
+#include "localserver/LocalServer.h"
 
 namespace fs = std::filesystem;
 
@@ -188,8 +191,44 @@ void SeedMedia(Corpora& c) {
                                            "{\"time\": 1, \"value\": 2, \"inTangent\": 1, \"outTangent\": 0}]}")));
 }
 
+// The reply the local server gives for a packed root, and the same reply with each branch of the
+// client's check taken: maintenance, blocked, a special server, a forced update, game servers.
+void SeedReplies(Corpora& c, const fs::path& root) {
+    localserver::Options o;
+    o.root = root.string();
+    localserver::LocalServer server(o);
+    nlohmann::ordered_json reply;
+    try {
+        reply = server.MakeReply("http://127.0.0.1:8080/");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fuzz_seeds: no version reply for %s: %s\n", o.root.c_str(), e.what());
+        return;
+    }
+    c.Put("version_reply", reply.dump());
+    c.Put("version_reply", reply.dump(2));
+    auto with = [&](const char* key, nlohmann::ordered_json value) {
+        nlohmann::ordered_json r = reply;
+        r["rstInfo"][key] = std::move(value);
+        c.Put("version_reply", r.dump());
+    };
+    with("serverCode", 0);
+    with("serverCode", -1);
+    with("serverUrl", "http://127.0.0.1:8081/special/");
+    with("serverInfos", nlohmann::ordered_json::array({{{"serverId", 3}, {"packageId", "p"}, {"serverHost", "127.0.0.1"},
+                                                        {"serverPort", 9000}, {"defaultServer", true}, {"serverState", 1},
+                                                        {"stateInfo", ""}, {"serverName", "S3"}, {"serverTag", 2}}}));
+    nlohmann::ordered_json force = reply;
+    force["rstInfo"]["forceUpdate"] = true;
+    force["rstInfo"]["urls"] = {"https://store.example/app"};
+    c.Put("version_reply", force.dump());
+    nlohmann::ordered_json bare = reply;
+    bare.erase("rstInfo");
+    c.Put("version_reply", bare.dump());
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: fuzz_seeds --out DIR [--bundles DIR]... [--assets-hash FILE]... [--json FILE]...\n");
+    std::fprintf(stderr, "usage: fuzz_seeds --out DIR [--bundles DIR]... [--assets-hash FILE]... [--json FILE]... "
+                         "[--server-root DIR]...\n");
     return 2;
 }
 
@@ -197,13 +236,14 @@ int Usage() {
 
 int main(int argc, char** argv) {
     fs::path out;
-    std::vector<fs::path> bundleDirs, hashFiles, jsonFiles;
+    std::vector<fs::path> bundleDirs, hashFiles, jsonFiles, serverRoots;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--out") out = argv[i + 1];
         else if (a == "--bundles") bundleDirs.emplace_back(argv[i + 1]);
         else if (a == "--assets-hash") hashFiles.emplace_back(argv[i + 1]);
         else if (a == "--json") jsonFiles.emplace_back(argv[i + 1]);
+        else if (a == "--server-root") serverRoots.emplace_back(argv[i + 1]);
         else return Usage();
     }
     if (out.empty() || argc % 2 == 0) return Usage();
@@ -221,6 +261,7 @@ int main(int argc, char** argv) {
             c.Put("templates", bytes);
             c.Put("bundle_assets", WithKind(f.extension() == ".json" && f.parent_path().filename() == "Scenes" ? 2 : 1, bytes));
         }
+    for (const auto& root : serverRoots) SeedReplies(c, root);
     SeedFrames(c);
     SeedMedia(c);
     // A text table by its layout: three header lines, then key,text lines ending in CR LF.
