@@ -1,6 +1,7 @@
 #include "engine/BundleCache.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Application.h"
@@ -66,10 +68,6 @@ bool HashFile(const std::string& path, Hash128& out) {
     std::fclose(f);
     out = h.Digest();
     return ok;
-}
-
-size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(user)) * size;
 }
 
 std::atomic<unsigned> tempCounter{0};
@@ -238,8 +236,9 @@ void BundleDownload::Begin() {
     fs::create_directories(fs::path(finalPath_).parent_path(), ec);
     RemoveStaleParts(fs::path(finalPath_).parent_path(), false);
     tempPath_ = finalPath_ + ".part." + std::to_string(getpid()) + "." + std::to_string(++tempCounter);
-    file_ = std::fopen(tempPath_.c_str(), "wb");
-    if (!file_) return Fail("Cannot write the download file " + tempPath_);
+    fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) return Fail("Cannot write the download file " + tempPath_);
+    if (key_.hashMode) hashing_ = std::make_unique<Hash128Stream>();
 
     Http::GlobalInit();
     CURL* easy = curl_easy_init();
@@ -248,8 +247,8 @@ void BundleDownload::Begin() {
     multi_ = multi;
     if (!easy || !multi) return Fail("Cannot start a download of " + url_);
     curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteToFile);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, file_);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &BundleDownload::OnData);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -292,32 +291,52 @@ void BundleDownload::PollTransfer() {
     }
 }
 
+size_t BundleDownload::OnData(char* data, size_t size, size_t count, void* user) {
+    auto* self = static_cast<BundleDownload*>(user);
+    size_t n = size * count;
+    if (self->hashing_) self->hashing_->Update(data, n);
+    for (size_t done = 0; done < n;) {
+        ssize_t w = ::write(self->fd_, data + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            self->writeFailed_ = true;
+            return 0;  // libcurl ends the transfer
+        }
+        done += size_t(w);
+    }
+    return n;
+}
+
 void BundleDownload::EndTransfer(int curlCode) {
-    bool written = std::fflush(file_) == 0 && !std::ferror(file_);
-    std::fclose(file_);
-    file_ = nullptr;
+    // A write error can surface only at close.
+    bool closed = ::close(std::exchange(fd_, -1)) == 0;
+    if (writeFailed_ || !closed) return Fail("Cannot write the download of " + url_ + " to " + tempPath_);
     if (curlCode != CURLE_OK) return Fail(Http::ErrorText(curlCode, errorBuffer_));
-    if (!written) return Fail("Cannot write the download of " + url_ + " to " + tempPath_);
     auto* easy = static_cast<CURL*>(easy_);
     curl_off_t got = 0, total = -1;
     curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &got);
     curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
     if (total >= 0 && got != total)
         return Fail("Download of " + url_ + " is incomplete: " + std::to_string(got) + " of " + std::to_string(total) + " bytes");
+    std::string error;
     if (key_.hashMode) {
-        Hash128 h;
-        if (!HashFile(tempPath_, h)) return Fail("Cannot read the download file " + tempPath_);
+        // The hash covers every byte, so the entries need no reading through their CRCs here;
+        // opening the bundle below still checks its directory and index.
+        Hash128 h = hashing_->Digest();
         if (h != key_.hash)
             return Fail("Hash mismatch for " + url_ + ": expected " + key_.hash.ToString() + ", got " + h.ToString());
+    } else if (!AssetBundle::VerifyFile(tempPath_, &error)) {
+        return Fail("Download of " + url_ + " is not a bundle: " + error);
     }
-    std::string error;
-    if (!AssetBundle::VerifyFile(tempPath_, &error)) return Fail("Download of " + url_ + " is not a bundle: " + error);
     std::error_code ec;
     fs::rename(tempPath_, finalPath_, ec);
     if (ec) return Fail("Cannot store the download of " + url_ + ": " + ec.message());
     tempPath_.clear();
     auto b = AssetBundle::LoadFromFile(finalPath_, &error);
-    if (!b) return Fail(error);
+    if (!b) {
+        fs::remove(finalPath_, ec);  // never kept: the next load fetches it again
+        return Fail("Download of " + url_ + " is not a bundle: " + error);
+    }
     Succeed(std::move(b));
 }
 
@@ -326,10 +345,8 @@ void BundleDownload::Cleanup() {
     if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
     if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
     easy_ = multi_ = nullptr;
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    hashing_.reset();
     if (!tempPath_.empty()) {
         std::error_code ec;
         fs::remove(tempPath_, ec);

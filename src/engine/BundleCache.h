@@ -4,10 +4,10 @@
 // An entry is keyed by the bundle name (the URL's last path segment) and either its XXH128
 // (hash mode) or an integer version. http(s) URLs go through libcurl's multi interface, polled
 // once per frame; file:// URLs are read in place and never copied into the cache. A download
-// is written to a temporary file and enters the cache only whole, checked as a bundle and, in
-// hash mode, against its hash.
+// is written to a temporary file and enters the cache only whole and checked: in hash mode
+// against its hash, taken as the bytes arrive, so the file is never read back for it; in
+// version mode, which has no hash, by reading every entry through its CRC.
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -50,6 +50,8 @@ private:
     void Fail(std::string error);
     void Succeed(std::shared_ptr<AssetBundle> bundle);
     void Cleanup();
+    // libcurl's write callback: the bytes go to the temporary file and, in hash mode, the hash.
+    static size_t OnData(char* data, size_t size, size_t count, void* self);
 
     std::string url_;
     BundleCacheKey key_;
@@ -58,7 +60,9 @@ private:
     std::shared_ptr<AssetBundle> bundle_;
     bool fromCache_ = false;
     std::string tempPath_, finalPath_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    bool writeFailed_ = false;
+    std::unique_ptr<Hash128Stream> hashing_;  // hash mode only
     void* easy_ = nullptr;
     void* multi_ = nullptr;
     char errorBuffer_[256] = {};
