@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -164,6 +166,72 @@ TEST_F(BundleCacheTest, FailedDownloadsNeverEnterTheCache) {
         EXPECT_EQ(FilesInCache(), 1u);
     }
     EXPECT_TRUE(BundleCache::IsCached(server.Url("b", "other"), 7));
+}
+
+// The download is checked as it arrives: a body changed in flight, late in the file where only
+// a hash of every byte sees it, fails; a version-mode body, which has no hash, is still read
+// through its entries' CRCs; a body that matches its hash but is no bundle is not kept either.
+TEST_F(BundleCacheTest, ABodyChangedInFlightOrNotABundleFailsAndLeavesNothing) {
+    std::string late = good, middle = good;
+    late[late.size() - 30] ^= 0x01;  // in the archive's directory, far past the first piece
+    middle[middle.size() / 2] ^= 0x01;  // inside the entry's data
+    server.Put("late", late);
+    server.Put("middle", middle);
+    const std::string junk = "plain text, not a bundle";
+    struct Case {
+        const char* what;
+        std::string name;
+        BundleCacheKey key;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a byte changed late, hash mode", "late", BundleCacheKey::Of(goodHash), "Hash mismatch"},
+        {"a byte changed in an entry, hash mode", "middle", BundleCacheKey::Of(goodHash), "Hash mismatch"},
+        {"a byte changed in an entry, version mode", "middle", BundleCacheKey::Of(5), "is not a bundle"},
+        {"the right hash of no bundle", "junk", BundleCacheKey::Of(testsupport::HashOf(junk)), "is not a bundle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = Run(BundleCache::LoadFromCacheOrDownload(server.Url("b", c.name), c.key));
+        EXPECT_FALSE(d->assetBundle());
+        EXPECT_NE(d->error().find(c.reason), std::string::npos) << d->error();
+        EXPECT_FALSE(BundleCache::IsCached(server.Url("b", c.name), c.key));
+        EXPECT_EQ(FilesInCache(), 0u) << "neither the entry nor its temporary file is kept";
+    }
+    // The same bytes unchanged pass, so the check above is the change and not the route.
+    auto ok = Run(BundleCache::LoadFromCacheOrDownload(server.Url("b", "good"), goodHash));
+    EXPECT_TRUE(ok->assetBundle()) << ok->error();
+}
+
+// A write that fails part-way (here: the file size limit, as a full disk would) fails the
+// download with a clear reason and keeps no partial file.
+TEST_F(BundleCacheTest, AFailedWriteFailsTheDownloadAndKeepsNoPartialFile) {
+    struct FileSizeLimit {
+        rlimit old{};
+        sighandler_t oldHandler;
+        explicit FileSizeLimit(rlim_t bytes) : oldHandler(::signal(SIGXFSZ, SIG_IGN)) {
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            rlimit limit = old;
+            limit.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~FileSizeLimit() {
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            ::signal(SIGXFSZ, oldHandler);
+        }
+    };
+    std::shared_ptr<BundleDownload> d;
+    {
+        FileSizeLimit limit(good.size() / 2);
+        d = Run(BundleCache::LoadFromCacheOrDownload(server.Url("b", "good"), goodHash));
+    }
+    EXPECT_FALSE(d->assetBundle());
+    EXPECT_NE(d->error().find("Cannot write the download of " + server.Url("b", "good")), std::string::npos)
+        << d->error();
+    EXPECT_FALSE(BundleCache::IsCached(server.Url("b", "good"), goodHash));
+    EXPECT_EQ(FilesInCache(), 0u);
+    auto again = Run(BundleCache::LoadFromCacheOrDownload(server.Url("b", "good"), goodHash));
+    EXPECT_TRUE(again->assetBundle()) << again->error();
 }
 
 TEST_F(BundleCacheTest, FileUrlsAreReadInPlace) {
