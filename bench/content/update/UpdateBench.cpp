@@ -449,7 +449,7 @@ int main(int argc, char** argv) {
     content::BundleUpdater::endAction = nullptr;
     world.reset();
     auto line = [](const char* what, double t, const char* floorName, double floor) {
-        if (t > 0 && floor > 0) std::printf("  %-66s %7.1f ms: %5.2fx %s, %.1f ms\n", what, t, t / floor, floorName, floor);
+        if (t > 0 && floor > 0) std::printf("  %-72s %7.1f ms: %5.2fx %s, %.1f ms\n", what, t, t / floor, floorName, floor);
     };
     double fresh = reporter["BM_FreshUpdate"], cached = reporter["BM_CachedUpdate"];
     std::printf("\nfresh update of 50 bundles, 100 MiB (target 1.3x):\n");
@@ -459,13 +459,14 @@ int main(int argc, char** argv) {
     // The load stage ends with a fixed pause of 0.1 s of game time before the Lua stage.
     double work = reporter["BM_CachedUpdate.without_pause_ms"];
     std::printf("cached update of the same group (target 1.3x):\n");
-    line("against reading the 50 cache files", cached, "the floor", reporter["BM_Floor_ReadCachedFiles"]);
+    line("against reading the 50 cache files, the pause as it ran", cached, "the floor",
+         reporter["BM_Floor_ReadCachedFiles"]);
     line("  with the pause at its nominal 0.1 s", work + 100, "the floor", reporter["BM_Floor_ReadCachedFiles"]);
-    line("  without the fixed 0.1 s pause, as it ran", work, "the floor", reporter["BM_Floor_ReadCachedFiles"]);
-    line("against the request, then libzip opening each and its index (fair)", cached, "the floor",
+    line("  without the fixed pause (measured in each run)", work, "the floor", reporter["BM_Floor_ReadCachedFiles"]);
+    line("against the request, libzip opening each, its index (fair), pause as run", cached, "the floor",
          reporter["BM_Floor_RequestAndOpenCachedFiles"]);
     line("  with the pause at its nominal 0.1 s", work + 100, "the floor", reporter["BM_Floor_RequestAndOpenCachedFiles"]);
-    line("  without the fixed 0.1 s pause, as it ran", work, "the floor", reporter["BM_Floor_RequestAndOpenCachedFiles"]);
+    line("  without the fixed pause (measured in each run)", work, "the floor", reporter["BM_Floor_RequestAndOpenCachedFiles"]);
     if (!cachedStages.order.empty()) {
         std::printf("  the last cached run by stage, from its start:");
         for (const auto& tag : cachedStages.order)
