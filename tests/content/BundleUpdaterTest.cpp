@@ -1,5 +1,7 @@
 // The start-up update against the local version service and content server on loopback: the
 // version requests and their fall-backs, the reply check, the bundle stages and their reports.
+#include <fstream>
+
 #include "UpdaterFixture.h"
 #include "engine/Debug.h"
 #include "startup/GameSettings.h"
@@ -394,6 +396,54 @@ TEST_F(UpdaterTest, ABundleFailureFailsItsStageAndTheRetryCompletes) {
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(ends, 1) << Failure();
     EXPECT_EQ(Stages(), "VersionInfo,LoadBundle,DownloadLua") << "the content bundles were cached before the Lua failure";
+}
+
+// The content server's copy of a bundle no longer matches its manifest (one byte changed): the
+// download stage fails naming the hash, the bundle is not cached, and once the server has the
+// right file again the page's retry completes.
+TEST_F(UpdaterTest, ADownloadThatFailsItsHashFailsItsStageAndIsNotKept) {
+    fs::path served = dir.path() / "served";
+    fs::create_directories(served);
+    for (const char* group : {"Bundles", "LuaPlugins"}) fs::copy(Root() / group, served / group, fs::copy_options::recursive);
+    fs::path guild = served / "Bundles" / "guild";
+    std::ifstream in(guild, std::ios::binary);
+    std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), changed = good;
+    in.close();
+    changed[changed.size() / 2] ^= 0x01;
+    std::ofstream(guild, std::ios::binary | std::ios::trunc) << changed;
+    localserver::Options o;
+    o.root = served.string();
+    localserver::LocalServer changedServer(o);
+    std::string error;
+    ASSERT_TRUE(changedServer.Start(&error)) << error;
+    BuildSettings("dev", changedServer.BaseUrl());
+
+    Go();
+    ASSERT_TRUE(RunToEnd());
+    Settle(5);
+    EXPECT_EQ(Terminals(), 1);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, "DownloadBundle");
+    EXPECT_NE(failures[0].second.find("Hash mismatch for " + changedServer.BaseUrl() + "Bundles/guild"), std::string::npos)
+        << failures[0].second;
+    auto loader = AssetBundleGroup::GetManager("Bundles")->GetBundleLoader("guild");
+    ASSERT_TRUE(loader);
+    EXPECT_FALSE(loader->isLoaded());
+    EXPECT_FALSE(engine::BundleCache::IsCached("guild", loader->hash()));
+    size_t files = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(engine::BundleCache::Root() + "/guild", ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        files += it->is_regular_file();
+    EXPECT_EQ(files, 0u) << "no partial or temporary file of it is kept";
+
+    std::ofstream(guild, std::ios::binary | std::ios::trunc) << good;
+    fs::last_write_time(guild, fs::last_write_time(guild) + std::chrono::seconds(2));  // the server reads it again
+    ClearRun();
+    Go();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(ends, 1) << Failure();
+    EXPECT_TRUE(engine::BundleCache::IsCached("guild", loader->hash()));
 }
 
 TEST_F(UpdaterTest, AStalledDownloadFailsAfterThirtySecondsWithoutData) {
