@@ -27,6 +27,7 @@
 #include "startup/LoadingData.h"
 #include "startup/LocalizeLabel.h"
 #include "startup/NATUtil.h"
+#include "startup/TextLength.h"
 #include "startup/WebURLUtil.h"
 #include "ui/CustomTypeWriter.h"
 
@@ -330,11 +331,11 @@ void FirstLoadingPage::QuitQuestion() {
 void FirstLoadingPage::ContactGM() {
     std::string hsTag = PlayerPrefs::GetString("helpshift_hstag", "paid_0");
     std::string userInfo = PlayerPrefs::GetString("helpshift_userinfo", "");
-    if (Characters(userInfo) <= 10) {
+    if (startup::CharacterCount(userInfo) <= 10) {
         std::string type = PlayerPrefs::GetString("AccountType", "");
         std::string id = PlayerPrefs::GetString("AccountID", "");
         nlohmann::ordered_json j;
-        if (Characters(id) < 6 || type.empty()) {
+        if (startup::CharacterCount(id) < 6 || type.empty()) {
             j["accountId"] = startup::GameSettings::UUID();
             j["accountType"] = "uuid";
         } else {
@@ -436,7 +437,7 @@ void FirstLoadingPage::PrivacyReminder() {
 }
 
 void FirstLoadingPage::SignInSucceeded(const std::string& accountType, const std::string& accountID) {
-    if (Characters(accountID) > 5) {
+    if (startup::CharacterCount(accountID) > 5) {
         PlayerPrefs::SetString("AccountType", accountType);
         PlayerPrefs::SetString("AccountID", accountID);
         PrivacyClick();

@@ -73,10 +73,4 @@ std::string PlainText(const std::string& markup) {
     return out;
 }
 
-size_t Characters(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 }  // namespace loading

@@ -16,7 +16,4 @@ std::string LinkMarkup(const std::string& url, const std::string& text);
 // taken out.
 std::string PlainText(const std::string& markup);
 
-// Characters, not bytes, of a UTF-8 text.
-size_t Characters(const std::string& text);
-
 }  // namespace loading
