@@ -32,7 +32,7 @@ public:
     Color GetColor(const std::string& name) const;
     void SetVector(const std::string& name, const Vector4& value) { vectors_[name] = value; }
     Vector4 GetVector(const std::string& name) const;
-    void SetTexture(const std::string& name, std::shared_ptr<Texture> value) { textures_[name] = std::move(value); }
+    void SetTexture(const std::string& name, std::shared_ptr<Texture> value);
     std::shared_ptr<Texture> GetTexture(const std::string& name) const;
     void SetTextureOffset(const std::string& name, const Vector2& value) { offsets_[name] = value; }
     Vector2 GetTextureOffset(const std::string& name) const;
@@ -47,7 +47,9 @@ public:
     // The conventional main colour and texture.
     Color color() const { return GetColor("_Color"); }
     void SetColorMain(const Color& c) { SetColor("_Color", c); }
-    std::shared_ptr<Texture> mainTexture() const { return GetTexture("_MainTex"); }
+    std::shared_ptr<Texture> mainTexture() const { return mainTexture_; }
+    // The same without a copy: the UI reads it for every widget it batches.
+    const std::shared_ptr<Texture>& mainTextureRef() const { return mainTexture_; }
     void SetMainTexture(std::shared_ptr<Texture> t) { SetTexture("_MainTex", std::move(t)); }
     Vector2 mainTextureOffset() const { return GetTextureOffset("_MainTex"); }
     void SetMainTextureOffset(const Vector2& v) { SetTextureOffset("_MainTex", v); }
@@ -92,6 +94,8 @@ private:
     std::map<std::string, Color> colors_;
     std::map<std::string, Vector4> vectors_;
     std::map<std::string, std::shared_ptr<Texture>> textures_;
+    // "_MainTex" of textures_, kept beside it so that reading it needs no look-up.
+    std::shared_ptr<Texture> mainTexture_;
     std::map<std::string, Vector2> offsets_;
     std::map<std::string, Vector2> scales_;
 };

@@ -53,7 +53,29 @@ struct Matrix4x4 {
     }
 
     // Translation * Rotation * Scale.
-    static Matrix4x4 TRS(const Vector3& pos, const Quaternion& rot, const Vector3& scale);
+    // Inline: the UI builds one per widget each frame, and a matrix returned from a call is
+    // written a float at a time and read back in wider loads, which stalls.
+    static Matrix4x4 TRS(const Vector3& pos, const Quaternion& q, const Vector3& s) {
+        const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+        const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+        const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+        const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+        Matrix4x4 m;
+        m.m00 = (1.0f - (yy + zz)) * s.x;
+        m.m10 = (xy + wz) * s.x;
+        m.m20 = (xz - wy) * s.x;
+        m.m01 = (xy - wz) * s.y;
+        m.m11 = (1.0f - (xx + zz)) * s.y;
+        m.m21 = (yz + wx) * s.y;
+        m.m02 = (xz + wy) * s.z;
+        m.m12 = (yz - wx) * s.z;
+        m.m22 = (1.0f - (xx + yy)) * s.z;
+        m.m03 = pos.x;
+        m.m13 = pos.y;
+        m.m23 = pos.z;
+        m.m33 = 1.0f;
+        return m;
+    }
     static Matrix4x4 Translate(const Vector3& v) { return TRS(v, Quaternion::identity, Vector3::one); }
     static Matrix4x4 Rotate(const Quaternion& q) { return TRS(Vector3::zero, q, Vector3::one); }
     static Matrix4x4 Scale(const Vector3& v) { return TRS(Vector3::zero, Quaternion::identity, v); }

@@ -45,15 +45,7 @@ void UIBasicSprite::AddQuad(std::vector<Vector3>& verts, std::vector<Vector2>& u
                             const Vector2& p0, const Vector2& p1, const Vector2& p2, const Vector2& p3,
                             const Vector2& t0, const Vector2& t1, const Vector2& t2, const Vector2& t3,
                             const Color& c) {
-    verts.emplace_back(p0.x, p0.y, 0.0f);
-    verts.emplace_back(p1.x, p1.y, 0.0f);
-    verts.emplace_back(p2.x, p2.y, 0.0f);
-    verts.emplace_back(p3.x, p3.y, 0.0f);
-    uvs.push_back(t0);
-    uvs.push_back(t1);
-    uvs.push_back(t2);
-    uvs.push_back(t3);
-    cols.insert(cols.end(), 4, c);
+    QuadWriter(verts, uvs, cols).Add(p0, p1, p2, p3, t0, t1, t2, t3, c);
 }
 
 void UIBasicSprite::Fill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols,
@@ -71,8 +63,8 @@ void UIBasicSprite::Fill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs,
 
 void UIBasicSprite::SimpleFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
     Vector4 v = drawingDimensions(), u = drawingUVs();
-    AddQuad(verts, uvs, cols, {v.x, v.y}, {v.x, v.w}, {v.z, v.w}, {v.z, v.y}, {u.x, u.y}, {u.x, u.w}, {u.z, u.w},
-            {u.z, u.y}, drawingColor());
+    QuadWriter q(verts, uvs, cols);
+    q.Add({v.x, v.y}, {v.x, v.w}, {v.z, v.w}, {v.z, v.y}, {u.x, u.y}, {u.x, u.w}, {u.z, u.w}, {u.z, u.y}, drawingColor());
 }
 
 void UIBasicSprite::SliceGrid(float* x, float* y, float* u, float* w) const {
@@ -97,17 +89,17 @@ void UIBasicSprite::SlicedFill(std::vector<Vector3>& verts, std::vector<Vector2>
     float x[4], y[4], u[4], w[4];
     SliceGrid(x, y, u, w);
     Color c = drawingColor();
+    QuadWriter q(verts, uvs, cols);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             if (!mFillCenter && i == 1 && j == 1) continue;
-            AddQuad(verts, uvs, cols, {x[i], y[j]}, {x[i], y[j + 1]}, {x[i + 1], y[j + 1]}, {x[i + 1], y[j]},
-                    {u[i], w[j]}, {u[i], w[j + 1]}, {u[i + 1], w[j + 1]}, {u[i + 1], w[j]}, c);
+            q.Add({x[i], y[j]}, {x[i], y[j + 1]}, {x[i + 1], y[j + 1]}, {x[i + 1], y[j]}, {u[i], w[j]},
+                  {u[i], w[j + 1]}, {u[i + 1], w[j + 1]}, {u[i + 1], w[j]}, c);
         }
 }
 
-void UIBasicSprite::TileRect(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols,
-                             float x0, float y0, float x1, float y1, const Color& c) const {
-    auto tex = mainTexture();
+void UIBasicSprite::TileRect(QuadWriter& q, float x0, float y0, float x1, float y1, const Color& c) const {
+    const auto& tex = mainTextureRef();
     if (!tex) return;
     float tw = mInnerUV.width * tex->GetWidth() * pixelSize();
     float th = mInnerUV.height * tex->GetHeight() * pixelSize();
@@ -120,14 +112,15 @@ void UIBasicSprite::TileRect(std::vector<Vector3>& verts, std::vector<Vector2>& 
         for (float x = x0; x < x1; x += tw) {
             float xe = std::min(x + tw, x1);
             float ue = u0 + mInnerUV.width * (xe - x) / tw;
-            AddQuad(verts, uvs, cols, {x, y}, {x, ye}, {xe, ye}, {xe, y}, {u0, v0}, {u0, ve}, {ue, ve}, {ue, v0}, c);
+            q.Add({x, y}, {x, ye}, {xe, ye}, {xe, y}, {u0, v0}, {u0, ve}, {ue, ve}, {ue, v0}, c);
         }
     }
 }
 
 void UIBasicSprite::TiledFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
     Vector4 v = drawingDimensions();
-    TileRect(verts, uvs, cols, v.x, v.y, v.z, v.w, drawingColor());
+    QuadWriter q(verts, uvs, cols);
+    TileRect(q, v.x, v.y, v.z, v.w, drawingColor());
 }
 
 void UIBasicSprite::AdvancedFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
@@ -135,6 +128,7 @@ void UIBasicSprite::AdvancedFill(std::vector<Vector3>& verts, std::vector<Vector
     float x[4], y[4], u[4], w[4];
     SliceGrid(x, y, u, w);
     Color c = drawingColor();
+    QuadWriter q(verts, uvs, cols);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             // Corners are always stretched; the centre and the edges follow their own setting.
@@ -146,11 +140,11 @@ void UIBasicSprite::AdvancedFill(std::vector<Vector3>& verts, std::vector<Vector
             else if (i == 1 && j == 2) t = topType;
             if (t == AdvancedType::Invisible) continue;
             if (t == AdvancedType::Tiled) {
-                TileRect(verts, uvs, cols, x[i], y[j], x[i + 1], y[j + 1], c);
+                TileRect(q, x[i], y[j], x[i + 1], y[j + 1], c);
                 continue;
             }
-            AddQuad(verts, uvs, cols, {x[i], y[j]}, {x[i], y[j + 1]}, {x[i + 1], y[j + 1]}, {x[i + 1], y[j]},
-                    {u[i], w[j]}, {u[i], w[j + 1]}, {u[i + 1], w[j + 1]}, {u[i + 1], w[j]}, c);
+            q.Add({x[i], y[j]}, {x[i], y[j + 1]}, {x[i + 1], y[j + 1]}, {x[i + 1], y[j]}, {u[i], w[j]},
+                  {u[i], w[j + 1]}, {u[i + 1], w[j + 1]}, {u[i + 1], w[j]}, c);
         }
 }
 
@@ -159,6 +153,7 @@ void UIBasicSprite::FilledFill(std::vector<Vector3>& verts, std::vector<Vector2>
     Vector4 v = drawingDimensions(), u = drawingUVs();
     Color c = drawingColor();
     float f = mFillAmount;
+    QuadWriter q(verts, uvs, cols);
     if (mFillDirection == FillDirection::Horizontal || mFillDirection == FillDirection::Vertical) {
         if (mFillDirection == FillDirection::Horizontal) {
             if (mInvert) v.x = v.z - (v.z - v.x) * f, u.x = u.z - (u.z - u.x) * f;
@@ -167,8 +162,7 @@ void UIBasicSprite::FilledFill(std::vector<Vector3>& verts, std::vector<Vector2>
             if (mInvert) v.y = v.w - (v.w - v.y) * f, u.y = u.w - (u.w - u.y) * f;
             else v.w = v.y + (v.w - v.y) * f, u.w = u.y + (u.w - u.y) * f;
         }
-        AddQuad(verts, uvs, cols, {v.x, v.y}, {v.x, v.w}, {v.z, v.w}, {v.z, v.y}, {u.x, u.y}, {u.x, u.w},
-                {u.z, u.w}, {u.z, u.y}, c);
+        q.Add({v.x, v.y}, {v.x, v.w}, {v.z, v.w}, {v.z, v.y}, {u.x, u.y}, {u.x, u.w}, {u.z, u.w}, {u.z, u.y}, c);
         return;
     }
     // Radial fills sweep quadrants about a centre. Each quadrant runs from its start edge S
@@ -177,14 +171,14 @@ void UIBasicSprite::FilledFill(std::vector<Vector3>& verts, std::vector<Vector2>
     auto quadrant = [&](const Pt& C, const Pt& S, const Pt& K, const Pt& E, float a) {
         a = engine::Mathf::Clamp01(a);
         if (a <= 0.0f) return;
-        if (a >= 1.0f) return AddQuad(verts, uvs, cols, C.p, S.p, K.p, E.p, C.t, S.t, K.t, E.t, c);
+        if (a >= 1.0f) return q.Add(C.p, S.p, K.p, E.p, C.t, S.t, K.t, E.t, c);
         float theta = a * engine::Mathf::PI * 0.5f;
         if (theta <= engine::Mathf::PI * 0.25f) {
             Pt P = Mix(S, K, std::tan(theta));
-            AddQuad(verts, uvs, cols, C.p, S.p, P.p, P.p, C.t, S.t, P.t, P.t, c);
+            q.Add(C.p, S.p, P.p, P.p, C.t, S.t, P.t, P.t, c);
         } else {
             Pt P = Mix(E, K, std::tan(engine::Mathf::PI * 0.5f - theta));
-            AddQuad(verts, uvs, cols, C.p, S.p, K.p, P.p, C.t, S.t, K.t, P.t, c);
+            q.Add(C.p, S.p, K.p, P.p, C.t, S.t, K.t, P.t, c);
         }
     };
     float mx = (v.x + v.z) * 0.5f, my = (v.y + v.w) * 0.5f, mu = (u.x + u.z) * 0.5f, mv = (u.y + u.w) * 0.5f;

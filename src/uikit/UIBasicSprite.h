@@ -115,8 +115,7 @@ private:
     // The nine-slice grid: four x and y edges in local units and in uvs.
     void SliceGrid(float* x, float* y, float* u, float* w) const;
     // Tiles of the inner uv rectangle across a rectangle, the last ones cut.
-    void TileRect(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols, float x0,
-                  float y0, float x1, float y1, const Color& c) const;
+    void TileRect(QuadWriter& q, float x0, float y0, float x1, float y1, const Color& c) const;
 };
 
 }  // namespace uikit

@@ -1,5 +1,9 @@
 #include "uikit/UIDrawCall.h"
 
+#include <algorithm>
+
+#include "uikit/UIWidget.h"
+
 namespace uikit {
 
 bool UIDrawCall::UpdateMaterial(const std::shared_ptr<engine::Material>& base,
@@ -12,5 +16,48 @@ bool UIDrawCall::UpdateMaterial(const std::shared_ptr<engine::Material>& base,
     if (tex) dynamicMaterial->SetMainTexture(tex);
     return true;
 }
+
+void UIDrawCall::Clear() {
+    mSpans.clear();
+    mVertexCount = 0;
+    widgetCount = 0;
+    mGathered = false;
+}
+
+void UIDrawCall::Add(const UIWidget* w, size_t count) {
+    mSpans.push_back({w, count});
+    mVertexCount += count;
+    ++widgetCount;
+    mGathered = false;
+}
+
+void UIDrawCall::Remove(const UIWidget* w) {
+    auto before = mSpans.size();
+    std::erase_if(mSpans, [&](const Span& s) {
+        if (s.widget != w) return false;
+        mVertexCount -= s.count;
+        return true;
+    });
+    widgetCount -= int(before - mSpans.size());
+    mGathered = false;
+}
+
+void UIDrawCall::Gather() const {
+    if (mGathered) return;
+    mVerts.clear();
+    mUvs.clear();
+    mCols.clear();
+    for (const Span& s : mSpans) {
+        const UIGeometry& g = s.widget->geometry();
+        mVerts.insert(mVerts.end(), g.rtpVerts.begin(), g.rtpVerts.begin() + ptrdiff_t(s.count));
+        mUvs.insert(mUvs.end(), g.uvs.begin(), g.uvs.begin() + ptrdiff_t(s.count));
+        mCols.insert(mCols.end(), g.cols.begin(), g.cols.begin() + ptrdiff_t(s.count));
+    }
+    mGathered = true;
+}
+
+const std::vector<engine::Vector3>& UIDrawCall::verts() const { return Gather(), mVerts; }
+const std::vector<engine::Vector2>& UIDrawCall::uvs() const { return Gather(), mUvs; }
+const std::vector<engine::Color>& UIDrawCall::cols() const { return Gather(), mCols; }
 
 }  // namespace uikit

@@ -126,9 +126,10 @@ bool UILabel::UsesFont(const UIFont* f) const {
     return false;
 }
 
-std::shared_ptr<engine::Material> UILabel::material() const {
+const std::shared_ptr<engine::Material>& UILabel::materialRef() const {
+    static const std::shared_ptr<engine::Material> none;
     UIFont* f = mFont.Get();
-    return f ? f->material() : nullptr;
+    return f ? f->Resolved()->mMat : none;
 }
 
 void UILabel::Measure() {
@@ -201,6 +202,8 @@ void UILabel::OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std
     Color c = mColor;
     c.a = finalAlpha();
     float w = v.z - v.x;
+    // At most one quad per character.
+    QuadWriter q(verts, uvs, cols);
     for (size_t li = 0; li < mLines.size(); ++li) {
         const Line& line = mLines[li];
         float x = v.x;
@@ -210,17 +213,8 @@ void UILabel::OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std
         float bottom = top - mLineHeight;
         for (size_t i = line.begin; i < line.end; ++i) {
             float a = mAdvances[i];
-            if (mChars[i] != U' ' && mChars[i] != U'\t') {
-                verts.emplace_back(x, bottom, 0.0f);
-                verts.emplace_back(x, top, 0.0f);
-                verts.emplace_back(x + a, top, 0.0f);
-                verts.emplace_back(x + a, bottom, 0.0f);
-                uvs.emplace_back(0.0f, 0.0f);
-                uvs.emplace_back(0.0f, 1.0f);
-                uvs.emplace_back(1.0f, 1.0f);
-                uvs.emplace_back(1.0f, 0.0f);
-                cols.insert(cols.end(), 4, c);
-            }
+            if (mChars[i] != U' ' && mChars[i] != U'\t')
+                q.Add({x, bottom}, {x, top}, {x + a, top}, {x + a, bottom}, {0, 0}, {0, 1}, {1, 1}, {1, 0}, c);
             x += a + float(mSpacingX);
         }
     }

@@ -64,7 +64,7 @@ public:
     // Whether this label draws with the font (itself or a font it replaces).
     bool UsesFont(const UIFont* f) const;
 
-    std::shared_ptr<engine::Material> material() const override;
+    const std::shared_ptr<engine::Material>& materialRef() const override;
     void MakePixelPerfect() override;
     void OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) override;
 

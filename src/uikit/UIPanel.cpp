@@ -117,6 +117,8 @@ void UIPanel::RemoveWidget(UIWidget* w) {
     auto it = std::find(mWidgets.begin(), mWidgets.end(), w);
     if (it == mWidgets.end()) return;
     mWidgets.erase(it);
+    // The draw calls read its geometry where it lies: not once it may be gone.
+    for (auto& dc : mDrawCalls) dc->Remove(w);
     mRebuild = true;
 }
 
@@ -133,10 +135,11 @@ void UIPanel::UpdateSelf() {
         mSortWidgets = false;
         mRebuild = true;
     }
-    engine::Matrix4x4 toLocal = transform()->worldToLocalMatrix();
+    engine::Transform* self = transform();
+    engine::Matrix4x4 toLocal = self->worldToLocalMatrix();
     bool changed = mRebuild;
     for (UIWidget* w : mWidgets)
-        if (w->UpdateGeometry(toLocal)) changed = true;
+        if (w->UpdateGeometry(self, toLocal)) changed = true;
     if (changed) FillAllDrawCalls();
     mRebuild = false;
 }
@@ -147,24 +150,19 @@ void UIPanel::FillAllDrawCalls() {
     for (UIWidget* w : mWidgets) {
         const UIGeometry& g = w->mGeom;
         if (!g.hasVertices() || w->finalAlpha() < 0.001f || Culled(w)) continue;
-        auto mat = w->material();
-        auto tex = w->mainTexture();
+        const auto& mat = w->materialRef();
+        const auto& tex = w->mainTextureRef();
         if (!dc || dc->baseMaterial != mat || dc->mainTexture != tex) {
             if (mDrawCallsUsed == mDrawCalls.size()) mDrawCalls.push_back(std::make_unique<UIDrawCall>());
             dc = mDrawCalls[mDrawCallsUsed++].get();
-            dc->verts.clear();
-            dc->uvs.clear();
-            dc->cols.clear();
+            dc->Clear();
             dc->UpdateMaterial(mat, tex);
             dc->depthStart = w->depth();
-            dc->widgetCount = 0;
         }
-        const engine::Matrix4x4& m = w->localToPanel();
-        for (const auto& v : g.verts) dc->verts.push_back(m.MultiplyPoint3x4(v));
-        dc->uvs.insert(dc->uvs.end(), g.uvs.begin(), g.uvs.end());
-        dc->cols.insert(dc->cols.end(), g.cols.begin(), g.cols.end());
+        // A fill keeps its three lists the same length; a shorter one would leave the others'
+        // entries without a partner, so the shortest decides.
+        dc->Add(w, std::min({g.rtpVerts.size(), g.uvs.size(), g.cols.size()}));
         dc->depthEnd = w->depth();
-        ++dc->widgetCount;
     }
     if (mDrawCalls.size() > mDrawCallsUsed) mDrawCalls.resize(mDrawCallsUsed);
 }

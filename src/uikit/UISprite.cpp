@@ -45,9 +45,10 @@ const UISpriteData* UISprite::GetAtlasSprite() const {
     return &list.front();
 }
 
-std::shared_ptr<engine::Material> UISprite::material() const {
+const std::shared_ptr<engine::Material>& UISprite::materialRef() const {
+    static const std::shared_ptr<engine::Material> none;
     UIAtlas* a = mAtlas.Get();
-    return a ? a->material : nullptr;
+    return a ? a->material : none;
 }
 
 Vector4 UISprite::border() const {
@@ -107,7 +108,7 @@ void UISprite::MakePixelPerfect() {
 }
 
 void UISprite::OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
-    auto tex = mainTexture();
+    const auto& tex = mainTextureRef();
     const UISpriteData* s = GetAtlasSprite();
     if (!tex || !s) return;
     int tw = tex->GetWidth(), th = tex->GetHeight();

@@ -20,7 +20,7 @@ public:
     // The named sprite; without a name, the atlas's first (logged when the atlas has none).
     const UISpriteData* GetAtlasSprite() const;
 
-    std::shared_ptr<engine::Material> material() const override;
+    const std::shared_ptr<engine::Material>& materialRef() const override;
     Vector4 border() const override;
     float pixelSize() const override;
     bool premultipliedAlpha() const override;

@@ -2,9 +2,10 @@
 
 namespace uikit {
 
-std::shared_ptr<engine::Texture> UITexture::mainTexture() const {
+const std::shared_ptr<engine::Texture>& UITexture::mainTextureRef() const {
+    static const std::shared_ptr<engine::Texture> none;
     if (mTexture) return mTexture;
-    return mMat ? mMat->mainTexture() : nullptr;
+    return mMat ? mMat->mainTextureRef() : none;
 }
 
 void UITexture::SetMainTexture(std::shared_ptr<engine::Texture> t) {
@@ -32,13 +33,13 @@ void UITexture::SetMoveX(float x) {
 
 void UITexture::MakePixelPerfect() {
     UIWidget::MakePixelPerfect();
-    auto t = mainTexture();
+    const auto& t = mainTextureRef();
     if (!t || mType == Type::Tiled) return;
     SetDimensions(int(std::lround(t->GetWidth() * mRect.width)), int(std::lround(t->GetHeight() * mRect.height)));
 }
 
 void UITexture::OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
-    auto t = mainTexture();
+    const auto& t = mainTextureRef();
     if (!t) return;
     float w = float(t->GetWidth()), h = float(t->GetHeight());
     Rect inner = mRect;

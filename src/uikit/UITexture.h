@@ -13,9 +13,9 @@ public:
     // Left, bottom, right, top in texture pixels, for the sliced kinds.
     Vector4 mBorder = Vector4(0, 0, 0, 0);
 
-    std::shared_ptr<engine::Texture> mainTexture() const override;
+    const std::shared_ptr<engine::Texture>& mainTextureRef() const override;
     void SetMainTexture(std::shared_ptr<engine::Texture> t);
-    std::shared_ptr<engine::Material> material() const override { return mMat; }
+    const std::shared_ptr<engine::Material>& materialRef() const override { return mMat; }
     void SetMaterial(std::shared_ptr<engine::Material> m);
     Rect uvRect() const { return mRect; }
     void SetUVRect(const Rect& r);

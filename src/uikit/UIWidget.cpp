@@ -98,9 +98,16 @@ Corners UIWidget::worldCorners() const {
     return c;
 }
 
-std::shared_ptr<engine::Texture> UIWidget::mainTexture() const {
-    auto m = material();
-    return m ? m->mainTexture() : nullptr;
+namespace {
+const std::shared_ptr<engine::Material> noMaterial;
+const std::shared_ptr<engine::Texture> noTexture;
+}  // namespace
+
+const std::shared_ptr<engine::Material>& UIWidget::materialRef() const { return noMaterial; }
+
+const std::shared_ptr<engine::Texture>& UIWidget::mainTextureRef() const {
+    const auto& m = materialRef();
+    return m ? m->mainTextureRef() : noTexture;
 }
 
 void UIWidget::MarkAsChanged() {
@@ -140,7 +147,7 @@ UIPanel* UIWidget::CreatePanel() {
     return p;
 }
 
-bool UIWidget::UpdateGeometry(const engine::Matrix4x4& panelWorldToLocal) {
+bool UIWidget::UpdateGeometry(const engine::Transform* panelTransform, const engine::Matrix4x4& panelWorldToLocal) {
     bool refilled = false;
     if (mChanged) {
         mGeom.Clear();
@@ -149,9 +156,22 @@ bool UIWidget::UpdateGeometry(const engine::Matrix4x4& panelWorldToLocal) {
         mChanged = false;
         refilled = true;
     }
-    engine::Matrix4x4 m = panelWorldToLocal * transform()->localToWorldMatrix();
+    // The local matrices up to the panel, rather than the world matrix and the panel's inverse:
+    // the chain above the panel is left out, and so is the rounding of the inverse.
+    auto local = [](const engine::Transform* t) {
+        return engine::Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+    };
+    const engine::Transform* t = transform();
+    engine::Matrix4x4 m = engine::Matrix4x4::identity;
+    if (t != panelTransform) {
+        m = local(t);
+        for (t = t->parent(); t && t != panelTransform; t = t->parent()) m = local(t) * m;
+        // Not below its panel (moved away since it found it): through the world.
+        if (!t) m = panelWorldToLocal * transform()->localToWorldMatrix();
+    }
     if (refilled || std::memcmp(&m, &mLocalToPanel, sizeof m) != 0) {
         mLocalToPanel = m;
+        mGeom.ApplyTransform(m);
         return true;
     }
     return false;

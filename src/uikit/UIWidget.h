@@ -60,8 +60,13 @@ public:
     Corners localCorners() const override;
     Corners worldCorners() const override;
 
-    virtual std::shared_ptr<engine::Material> material() const { return nullptr; }
-    virtual std::shared_ptr<engine::Texture> mainTexture() const;
+    std::shared_ptr<engine::Material> material() const { return materialRef(); }
+    std::shared_ptr<engine::Texture> mainTexture() const { return mainTextureRef(); }
+    // The same as references: the panel reads them for every widget it batches, and a copy of
+    // a shared pointer costs two atomic operations. Each kind of widget overrides these.
+    virtual const std::shared_ptr<engine::Material>& materialRef() const;
+    // The material's main texture unless overridden.
+    virtual const std::shared_ptr<engine::Texture>& mainTextureRef() const;
 
     // The geometry is rebuilt at the panel's next update.
     void MarkAsChanged();
@@ -76,9 +81,9 @@ public:
     // The panel above, found now when none is known.
     UIPanel* CreatePanel();
     const UIGeometry& geometry() const { return mGeom; }
-    // Refills the geometry when changed; true when it was refilled or moved within the panel
-    // (whose world-to-local matrix is given). The panel calls it.
-    bool UpdateGeometry(const engine::Matrix4x4& panelWorldToLocal);
+    // Refills the geometry when changed; true when it was refilled or moved within the panel.
+    // The panel calls it with its transform and its world-to-local matrix.
+    bool UpdateGeometry(const engine::Transform* panelTransform, const engine::Matrix4x4& panelWorldToLocal);
     // This widget's space to its panel's, as of the last update.
     const engine::Matrix4x4& localToPanel() const { return mLocalToPanel; }
 

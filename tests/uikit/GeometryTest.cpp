@@ -59,7 +59,7 @@ TEST_F(GeometryTest, SlicedSpriteIsNineQuadsOnTheBorderGrid) {
     Frame();
     EXPECT_EQ(s->geometry().verts.size(), 32u);
     ASSERT_EQ(panel->drawCallCount(), 1);
-    EXPECT_EQ(panel->drawCalls()[0]->verts.size(), 32u);
+    EXPECT_EQ(panel->drawCalls()[0]->verts().size(), 32u);
 }
 
 TEST_F(GeometryTest, FilledRadialQuarterIsTheTopRightQuadrant) {
@@ -200,7 +200,7 @@ TEST_F(GeometryTest, UnchangedWidgetsAreNotRefilledAndMovedOnesAreRebatched) {
     Frame();
     ASSERT_EQ(panel->drawCallCount(), 1);
     const auto* dc = panel->drawCalls()[0].get();
-    EXPECT_NEAR(dc->verts[0].x, -5, 1e-4f);
+    EXPECT_NEAR(dc->verts()[0].x, -5, 1e-4f);
     const Vector3* before = t->geometry().verts.data();
     Frame();
     EXPECT_FALSE(t->isChanged());
@@ -208,7 +208,7 @@ TEST_F(GeometryTest, UnchangedWidgetsAreNotRefilledAndMovedOnesAreRebatched) {
     // Moving the widget moves its vertices in the draw call, without a refill.
     t->transform()->SetLocalPosition(Vector3(100, 0, 0));
     Frame();
-    EXPECT_NEAR(panel->drawCalls()[0]->verts[0].x, 95, 1e-3f);
+    EXPECT_NEAR(panel->drawCalls()[0]->verts()[0].x, 95, 1e-3f);
     // Alpha 0 drops the widget from the draw calls.
     t->SetAlpha(0);
     Frame();
