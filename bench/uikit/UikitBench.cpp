@@ -1,12 +1,25 @@
 // One frame of 1,000 sliced sprites and 1,000 labels under one panel, all marked changed, beside
-// filling the same vertices into preallocated arrays; the steady frame of unchanged widgets with
-// its heap allocations counted; and 1,000 running tweens beside a loop of the same curve
-// evaluations.
+// filling the same count of vertices, uvs and colours into arrays that exist; the steady frame
+// of unchanged widgets with its heap allocations counted; and 1,000 running tweens beside a
+// loop of the same curve evaluations writing the same positions. Prints each figure beside its
+// floor with the ratio after the runs.
+//
+// The machine may be shared: each iteration times a figure and then its floor, so that both
+// meet the same load; each benchmark is repeated (7 times unless --benchmark_repetitions says
+// otherwise) with the repetitions interleaved, and the summary gives the median repetition
+// with the lowest and highest ratio beside it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "engine/Clock.h"
 #include "engine/Debug.h"
@@ -87,39 +100,68 @@ struct Scene {
         for (auto* w : widgets) n += w->geometry().verts.size();
         return n;
     }
+    size_t DrawnVertices() const {
+        size_t n = 0;
+        for (auto& dc : panel->drawCalls()) n += dc->vertexCount();
+        return n;
+    }
 };
 
-void BM_FrameAllChanged(benchmark::State& state) {
-    Scene s;
-    for (auto _ : state) {
-        for (auto* w : s.widgets) w->MarkAsChanged();
-        s.panel->UpdateSelf();
-    }
-    state.counters["vertices"] = double(s.Vertices());
-}
-BENCHMARK(BM_FrameAllChanged)->Unit(benchmark::kMicrosecond);
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
-// The floor: the same count of vertices, uvs and colours written into arrays that exist.
-void BM_FillFloor(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// Each iteration times the figure and then its floor, so that both see the same load on a
+// shared machine; the iteration's time is the figure's, and the counters carry the floor's
+// and the ratio of the two sums.
+template <class Figure, class Floor> void Paired(benchmark::State& state, Figure figure, Floor floor) {
+    double figureUs = 0, floorUs = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        figure();
+        auto t1 = Clock::now();
+        floor();
+        auto t2 = Clock::now();
+        figureUs += Us(t1 - t0);
+        floorUs += Us(t2 - t1);
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    double n = double(state.iterations());
+    state.counters["floor_us"] = floorUs / n;
+    state.counters["ratio"] = floorUs > 0 ? figureUs / floorUs : 0;
+}
+
+// One frame of every widget marked changed, beside the floor: the same count of vertices, uvs
+// and colours written into arrays that exist.
+void BM_FrameAllChanged(benchmark::State& state) {
     Scene s;
     size_t n = s.Vertices();
     std::vector<engine::Vector3> v(n);
     std::vector<engine::Vector2> u(n);
     std::vector<engine::Color> c(n);
-    for (auto _ : state) {
-        for (size_t i = 0; i < n; ++i) {
-            float f = float(i);
-            v[i] = engine::Vector3(f, f + 1, 0);
-            u[i] = engine::Vector2(f * 0.5f, f * 0.25f);
-            c[i] = engine::Color(1, 1, 1, 1);
-        }
-        benchmark::DoNotOptimize(v.data());
-        benchmark::DoNotOptimize(u.data());
-        benchmark::DoNotOptimize(c.data());
-    }
+    Paired(
+        state,
+        [&] {
+            for (auto* w : s.widgets) w->MarkAsChanged();
+            s.panel->UpdateSelf();
+        },
+        [&] {
+            for (size_t i = 0; i < n; ++i) {
+                float f = float(i);
+                v[i] = engine::Vector3(f, f + 1, 0);
+                u[i] = engine::Vector2(f * 0.5f, f * 0.25f);
+                c[i] = engine::Color(1, 1, 1, 1);
+            }
+            benchmark::DoNotOptimize(v.data());
+            benchmark::DoNotOptimize(u.data());
+            benchmark::DoNotOptimize(c.data());
+        });
     state.counters["vertices"] = double(n);
+    // Every vertex filled reaches a draw call: the floor writes no more than the frame does.
+    state.counters["drawn"] = double(s.DrawnVertices());
 }
-BENCHMARK(BM_FillFloor)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameUnchanged(benchmark::State& state) {
     Scene s;
@@ -130,43 +172,113 @@ void BM_FrameUnchanged(benchmark::State& state) {
         s.panel->UpdateSelf();
         ++frames;
     }
-    state.counters["allocs_per_frame"] = double(allocations.load() - before) / double(frames);
+    state.counters["allocs_per_frame"] = double(allocations.load() - before) / double(frames ? frames : 1);
 }
-BENCHMARK(BM_FrameUnchanged)->Unit(benchmark::kMicrosecond);
 
+// A frame of 1,000 running position tweens, beside the floor: the same curve evaluated and the
+// same positions written, in a plain loop over other objects' transforms.
 void BM_Tweens(benchmark::State& state) {
     Scene s(false);
-    std::vector<uikit::TweenPosition*> tweens;
     for (int i = 0; i < 1000; ++i) {
         auto* go = engine::GameObject::Create("T");
         auto* t = go->AddComponent<uikit::TweenPosition>();
         t->to = engine::Vector3(100, 0, 0);
         t->duration = 1e6f;  // running for the whole benchmark
         t->style = uikit::UITweener::Style::Loop;
-        tweens.push_back(t);
     }
-    s.Step();
-    for (auto _ : state) s.Step();
-}
-BENCHMARK(BM_Tweens)->Unit(benchmark::kMicrosecond);
-
-// The floor: the same curve evaluated and the same position written, in a plain loop.
-void BM_TweensFloor(benchmark::State& state) {
-    Scene s(false);
     std::vector<engine::Transform*> ts;
-    for (int i = 0; i < 1000; ++i) ts.push_back(engine::GameObject::Create("T")->transform());
+    for (int i = 0; i < 1000; ++i) ts.push_back(engine::GameObject::Create("F")->transform());
     engine::AnimationCurve curve = uikit::UITweener::LinearCurve();
     float f = 0;
-    for (auto _ : state) {
-        f += 1e-6f;
-        for (auto* t : ts) {
-            float v = curve.Evaluate(f);
-            t->SetLocalPosition(engine::Vector3(100 * v, 0, 0));
+    s.Step();
+    long before = allocations.load();
+    Paired(
+        state, [&] { s.Step(); },
+        [&] {
+            f += 1e-6f;
+            for (auto* t : ts) t->SetLocalPosition(engine::Vector3(100 * curve.Evaluate(f), 0, 0));
+        });
+    state.counters["allocs_per_frame"] = double(allocations.load() - before) / double(state.iterations());
+}
+
+#define VQ_UIKIT_BENCH(fn) \
+    BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)
+VQ_UIKIT_BENCH(BM_FrameAllChanged)->UseManualTime();
+VQ_UIKIT_BENCH(BM_FrameUnchanged);
+VQ_UIKIT_BENCH(BM_Tweens)->UseManualTime();
+
+// What the summary prints, by benchmark: the median, fastest and slowest repetition of the
+// figure's time and of each counter.
+struct Figure {
+    std::map<std::string, double> median, min, max;
+};
+std::map<std::string, Figure> figures;
+
+class Collect : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (auto& r : runs) {
+            Figure& f = figures[r.run_name.function_name];
+            auto keep = [&](std::map<std::string, double>& into) {
+                into["us"] = r.GetAdjustedRealTime();  // in the benchmark's unit, microseconds
+                for (auto& [k, c] : r.counters) into[k] = c.value;
+            };
+            if (r.run_type != Run::RT_Aggregate) {
+                // A single repetition stands for all three.
+                if (f.median.empty()) keep(f.median), keep(f.min), keep(f.max);
+            } else if (r.aggregate_name == "median") {
+                keep(f.median);
+            } else if (r.aggregate_name == "min") {
+                keep(f.min);
+            } else if (r.aggregate_name == "max") {
+                keep(f.max);
+            }
         }
     }
+};
+
+void Row(const char* what, const char* name) {
+    auto it = figures.find(name);
+    if (it == figures.end()) return;
+    Figure& f = it->second;
+    std::printf("%-34s %8.1f %9.1f %7.2f   %6.2f-%-6.2f  %7.1f-%-7.1f\n", what, f.median["us"], f.median["floor_us"],
+                f.median["ratio"], f.min["ratio"], f.max["ratio"], f.min["us"], f.max["us"]);
 }
-BENCHMARK(BM_TweensFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    engine::Debug::SetEcho(false);
+    // Repeated and interleaved unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=7", mix = "--benchmark_enable_random_interleaving=true";
+    bool hasReps = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) hasReps = true;
+    if (!hasReps) {
+        args.push_back(reps.data());
+        args.push_back(mix.data());
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    Collect reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%-34s %8s %9s %7s   %-13s  %-15s\n", "", "us", "floor us", "ratio", "ratio min-max",
+                "us min-max");
+    Row("frame, 2,000 widgets all changed", "BM_FrameAllChanged");
+    Row("frame, 1,000 running tweens", "BM_Tweens");
+    if (auto it = figures.find("BM_FrameAllChanged"); it != figures.end())
+        std::printf("vertices filled %.0f, drawn %.0f (the floor writes the filled count)\n",
+                    it->second.median["vertices"], it->second.median["drawn"]);
+    if (auto it = figures.find("BM_FrameUnchanged"); it != figures.end())
+        std::printf("frame, 2,000 widgets unchanged    %8.1f us, %.2f allocations per frame\n", it->second.median["us"],
+                    it->second.median["allocs_per_frame"]);
+    if (auto it = figures.find("BM_Tweens"); it != figures.end())
+        std::printf("frame, 1,000 running tweens       %.2f allocations per frame\n",
+                    it->second.median["allocs_per_frame"]);
+    std::printf("target: within 3x of each floor; no allocation per frame in the steady state\n");
+    benchmark::Shutdown();
+    return 0;
+}

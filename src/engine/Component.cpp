@@ -8,7 +8,6 @@
 
 namespace engine {
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 
 void Component::SetName(std::string name) {
     // A component's name is its object's name.
@@ -36,6 +35,7 @@ Coroutine* MonoBehaviour::StartCoroutine(Routine routine) {
     if (!routine.Valid()) return nullptr;
     auto co = std::make_shared<Coroutine>(this, routine.Release());
     coroutines_.push_back(co);
+    startedRoutine_ = true;
     co->Begin();
     return co.get();
 }

@@ -15,7 +15,7 @@ class Component : public Object {
 public:
     GameObject* gameObject() const { return gameObject_; }
     GameObject* GetGameObject() const { return gameObject_; }
-    Transform* transform() const;
+    Transform* transform() const { return transform_ ? transform_ : gameObject_ ? gameObject_->transform() : nullptr; }
     Transform* GetTransform() const { return transform(); }
     template <class T> T* GetComponent() const { return gameObject_->GetComponent<T>(); }
     template <class T> T* AddComponent() const { return gameObject_->AddComponent<T>(); }
@@ -32,6 +32,9 @@ protected:
 
 private:
     GameObject* gameObject_ = nullptr;
+    // Its object's transform, which never changes, kept here so that reaching it does not go
+    // through the object: widgets and tweens do every frame.
+    Transform* transform_ = nullptr;
     uint64_t creationSeq_ = 0;
     friend class GameObject;
     friend class Engine;
@@ -57,8 +60,11 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // These two do nothing and say so: the engine stops calling them on a behaviour whose type
+    // does not override them, which spares a frame a call per behaviour. An override therefore
+    // never calls them.
+    virtual void Update() { noUpdate_ = true; }
+    virtual void LateUpdate() { noLateUpdate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -74,9 +80,14 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
+    // Set by a MonoBehaviour that has started a routine: the routine phases look at these only,
+    // rather than asking every behaviour of every frame what it is.
+    bool startedRoutine_ = false;
+    bool noUpdate_ = false, noLateUpdate_ = false;
     friend class Engine;
     friend class GameObject;
     friend class Templates;
+    friend class MonoBehaviour;
 };
 
 class MonoBehaviour : public Behaviour {

@@ -15,7 +15,6 @@
 
 namespace engine {
 namespace {
-Engine* current = nullptr;
 
 struct PostedMessage {
     std::string object, method, arg;
@@ -48,8 +47,8 @@ private:
 
 Engine::Engine(AppInfo info, std::shared_ptr<Clock> clock)
     : info_(std::move(info)), clock_(clock ? std::move(clock) : std::make_shared<MonotonicClock>()) {
-    if (current) throw std::logic_error("an engine already exists in this process");
-    current = this;
+    if (current_) throw std::logic_error("an engine already exists in this process");
+    current_ = this;
     startTime_ = lastFrameClock_ = clock_->Now();
     SceneManager::Reset();
     Input::Reset();
@@ -76,15 +75,14 @@ Engine::~Engine() {
     objects_.clear();
     operations_.clear();
     SceneManager::Reset();
-    current = nullptr;
+    current_ = nullptr;
 }
 
 Engine& Engine::Get() {
-    if (!current) throw std::logic_error("no engine is running");
-    return *current;
+    if (!current_) throw std::logic_error("no engine is running");
+    return *current_;
 }
 
-Engine* Engine::Current() { return current; }
 
 void Engine::LogGuardFailure(const char* what, const char* text) {
     Debug::LogError(std::string(what) + ": " + text);
@@ -99,10 +97,10 @@ void Engine::Step() {
     time += deltaTime;
     ++frameCount;
 
-    // Hooks may add hooks: call copies, never references into a vector that may grow.
+    // Hooks may add hooks: call through copies, never references into a vector that may grow.
     for (size_t i = 0; i < inputHooks_.size(); ++i) {
-        auto hook = inputHooks_[i];
-        Guard("input", hook);
+        Hook hook = inputHooks_[i];
+        Guard("input", *hook);
     }
     Input::BeginFrame();
     DeliverPostedMessages();
@@ -121,8 +119,8 @@ void Engine::Step() {
     RoutinePhase(false);
     UpdatePhase(true);
     for (size_t i = 0; i < renderHooks_.size(); ++i) {
-        auto hook = renderHooks_[i].second;
-        Guard("render", hook);
+        Hook hook = renderHooks_[i].second;
+        Guard("render", *hook);
     }
     RoutinePhase(true);
     DestroyPhase();
@@ -142,7 +140,7 @@ void Engine::SortBehaviours() {
 void Engine::StartPhase() {
     SortBehaviours();
     for (Behaviour* b : Walk(*this)) {
-        if (!b->IsAlive() || b->started_ || !b->awoken_ || !b->isActiveAndEnabled()) continue;
+        if (b->started_ || !b->IsAlive() || !b->awoken_ || !b->isActiveAndEnabled()) continue;
         b->started_ = true;
         Guard("Start", [b] { b->Start(); });
     }
@@ -151,7 +149,8 @@ void Engine::StartPhase() {
 void Engine::UpdatePhase(bool late) {
     SortBehaviours();
     for (Behaviour* b : Walk(*this)) {
-        if (!b->IsAlive() || !b->started_ || !b->isActiveAndEnabled()) continue;
+        if ((late ? b->noLateUpdate_ : b->noUpdate_) || !b->IsAlive() || !b->started_ || !b->isActiveAndEnabled())
+            continue;
         if (late)
             Guard("LateUpdate", [b] { b->LateUpdate(); });
         else
@@ -161,8 +160,9 @@ void Engine::UpdatePhase(bool late) {
 
 void Engine::RoutinePhase(bool endOfFrame) {
     for (Behaviour* b : Walk(*this)) {
-        auto* mb = dynamic_cast<MonoBehaviour*>(b);
-        if (!mb || !mb->IsAlive() || mb->coroutines_.empty()) continue;
+        if (!b->startedRoutine_) continue;
+        auto* mb = static_cast<MonoBehaviour*>(b);  // only a MonoBehaviour starts routines
+        if (!mb->IsAlive() || mb->coroutines_.empty()) continue;
         // Index loop: steps may start further routines on the same behaviour.
         for (size_t i = 0; i < mb->coroutines_.size() && mb->IsAlive(); ++i) {
             std::shared_ptr<Coroutine> co = mb->coroutines_[i];
@@ -356,7 +356,7 @@ void Engine::Pause(bool paused) {
 
 int Engine::AddRenderHook(std::function<void()> hook) {
     int id = nextHookId_++;
-    renderHooks_.emplace_back(id, std::move(hook));
+    renderHooks_.emplace_back(id, std::make_shared<const std::function<void()>>(std::move(hook)));
     return id;
 }
 

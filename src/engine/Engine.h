@@ -50,7 +50,8 @@ public:
 
     // The engine of this process; throws when none exists.
     static Engine& Get();
-    static Engine* Current();
+    // Inline: components read the clock through it every frame.
+    static Engine* Current() { return current_; }
 
     void Step();
     // Delivers OnApplicationQuit to every behaviour, then the quit hooks.
@@ -71,7 +72,9 @@ public:
     int AddRenderHook(std::function<void()> hook);
     void RemoveRenderHook(int id);
     // Called at the start of every frame after time is read (the terminal feeds input here).
-    void AddInputHook(std::function<void()> hook) { inputHooks_.push_back(std::move(hook)); }
+    void AddInputHook(std::function<void()> hook) {
+        inputHooks_.push_back(std::make_shared<const std::function<void()>>(std::move(hook)));
+    }
 
     // Keeps an asynchronous operation ticking once per frame until it is done.
     void Track(std::shared_ptr<AsyncOperation> op);
@@ -124,6 +127,7 @@ public:
     static void PostMessage(std::string objectName, std::string method, std::string arg);
 
 private:
+    inline static Engine* current_ = nullptr;
     void StartPhase();
     void UpdatePhase(bool late);
     void RoutinePhase(bool endOfFrame);
@@ -159,8 +163,11 @@ private:
     std::vector<PendingDestroy> pendingDestroy_;
     std::vector<std::shared_ptr<AsyncOperation>> operations_;
     std::vector<std::function<void()>> quitHooks_;
-    std::vector<std::pair<int, std::function<void()>>> renderHooks_;
-    std::vector<std::function<void()>> inputHooks_;
+    // Shared, so that a frame calls each through a copy of its pointer (a hook may add hooks
+    // or remove itself) rather than a copy of the function, which could allocate every frame.
+    using Hook = std::shared_ptr<const std::function<void()>>;
+    std::vector<std::pair<int, Hook>> renderHooks_;
+    std::vector<Hook> inputHooks_;
     int nextHookId_ = 1;
     int suspendAwake_ = 0;
     bool collectNeeded_ = false;

@@ -79,6 +79,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
     auto* e = Engine::Current();
     raw->creationSeq_ = e ? e->NextSequence() : 0;
     if (auto* t = dynamic_cast<Transform*>(raw); t && !transform_) transform_ = t;
+    raw->transform_ = transform_;
     components_.push_back(std::move(component));
     if (auto* b = dynamic_cast<Behaviour*>(raw); b && e) {
         e->RegisterBehaviour(b);

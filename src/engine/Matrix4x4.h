@@ -1,5 +1,6 @@
 #pragma once
 // Matrix4x4: column-major storage; mRC is row R, column C. Vectors are columns (M * v).
+#include <cstring>
 #include <iosfwd>
 #include <stdexcept>
 
@@ -53,27 +54,21 @@ struct Matrix4x4 {
     }
 
     // Translation * Rotation * Scale.
-    // Inline: the UI builds one per widget each frame, and a matrix returned from a call is
-    // written a float at a time and read back in wider loads, which stalls.
+    // Inline, and written a column at a time: the UI builds one per widget each frame and then
+    // copies it, and a matrix stored a float at a time but read back in wider loads stalls.
     static Matrix4x4 TRS(const Vector3& pos, const Quaternion& q, const Vector3& s) {
         const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
         const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
         const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
         const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+        using F4 = float __attribute__((vector_size(16)));
+        const F4 c[4] = {{(1.0f - (yy + zz)) * s.x, (xy + wz) * s.x, (xz - wy) * s.x, 0.0f},
+                         {(xy - wz) * s.y, (1.0f - (xx + zz)) * s.y, (yz + wx) * s.y, 0.0f},
+                         {(xz + wy) * s.z, (yz - wx) * s.z, (1.0f - (xx + yy)) * s.z, 0.0f},
+                         {pos.x, pos.y, pos.z, 1.0f}};
+        static_assert(sizeof(Matrix4x4) == sizeof c, "four columns of four floats");
         Matrix4x4 m;
-        m.m00 = (1.0f - (yy + zz)) * s.x;
-        m.m10 = (xy + wz) * s.x;
-        m.m20 = (xz - wy) * s.x;
-        m.m01 = (xy - wz) * s.y;
-        m.m11 = (1.0f - (xx + zz)) * s.y;
-        m.m21 = (yz + wx) * s.y;
-        m.m02 = (xz + wy) * s.z;
-        m.m12 = (yz - wx) * s.z;
-        m.m22 = (1.0f - (xx + yy)) * s.z;
-        m.m03 = pos.x;
-        m.m13 = pos.y;
-        m.m23 = pos.z;
-        m.m33 = 1.0f;
+        std::memcpy(static_cast<void*>(&m), c, sizeof c);
         return m;
     }
     static Matrix4x4 Translate(const Vector3& v) { return TRS(v, Quaternion::identity, Vector3::one); }

@@ -33,8 +33,8 @@ Frame Start(uikit::UIBasicSprite& s, const Rect& outer, const Rect& inner) {
 }
 }  // namespace
 
-void HexgonFill(uikit::UIBasicSprite& s, std::vector<Vector3>& verts, std::vector<Vector2>& uvs,
-                std::vector<Color>& cols, const Rect& outer, const Rect& inner, const std::vector<Vector2>& dots) {
+void HexgonFill(uikit::UIBasicSprite& s, uikit::VertexList& verts, uikit::UvList& uvs,
+                uikit::ColorList& cols, const Rect& outer, const Rect& inner, const std::vector<Vector2>& dots) {
     Frame f = Start(s, outer, inner);
     // Fewer than six rates count as centre points.
     Vector2 P[6], T[6];
@@ -43,12 +43,12 @@ void HexgonFill(uikit::UIBasicSprite& s, std::vector<Vector3>& verts, std::vecto
         P[k] = Vector2(f.c.x + (f.v.x - f.c.x) * d.x, f.c.y + (f.v.y - f.c.y) * d.y);
         T[k] = Vector2(f.uc.x + (f.u.x - f.uc.x) * d.x, f.uc.y + (f.u.y - f.uc.y) * d.y);
     }
-    uikit::UIBasicSprite::AddQuad(verts, uvs, cols, P[0], P[4], P[1], P[2], T[0], T[4], T[1], T[2], f.k);
-    uikit::UIBasicSprite::AddQuad(verts, uvs, cols, P[3], P[0], P[2], P[5], T[3], T[0], T[2], T[5], f.k);
+    uikit::AddQuad(verts, uvs, cols, P[0], P[4], P[1], P[2], T[0], T[4], T[1], T[2], f.k);
+    uikit::AddQuad(verts, uvs, cols, P[3], P[0], P[2], P[5], T[3], T[0], T[2], T[5], f.k);
 }
 
-void CircleFill(uikit::UIBasicSprite& s, std::vector<Vector3>& verts, std::vector<Vector2>& uvs,
-                std::vector<Color>& cols, const Rect& outer, const Rect& inner, int edges, float offsetAngle) {
+void CircleFill(uikit::UIBasicSprite& s, uikit::VertexList& verts, uikit::UvList& uvs,
+                uikit::ColorList& cols, const Rect& outer, const Rect& inner, int edges, float offsetAngle) {
     Frame f = Start(s, outer, inner);
     if (edges < 1) return;
     float hw = (f.v.z - f.v.x) * 0.5f, hh = (f.v.w - f.v.y) * 0.5f;
@@ -64,12 +64,12 @@ void CircleFill(uikit::UIBasicSprite& s, std::vector<Vector3>& verts, std::vecto
         at(i, p0, t0);
         at(i + 1, p1, t1);
         at(i + 2, p2, t2);
-        uikit::UIBasicSprite::AddQuad(verts, uvs, cols, f.c, p2, p1, p0, f.uc, t2, t1, t0, f.k);
+        uikit::AddQuad(verts, uvs, cols, f.c, p2, p1, p0, f.uc, t2, t1, t0, f.k);
     }
 }
 
-void RectFill(uikit::UIBasicSprite& s, std::vector<Vector3>& verts, std::vector<Vector2>& uvs,
-              std::vector<Color>& cols, const Rect& outer, const Rect& inner, const Vector2& bl, const Vector2& tl,
+void RectFill(uikit::UIBasicSprite& s, uikit::VertexList& verts, uikit::UvList& uvs,
+              uikit::ColorList& cols, const Rect& outer, const Rect& inner, const Vector2& bl, const Vector2& tl,
               const Vector2& tr, const Vector2& br, bool isUV) {
     Frame f = Start(s, outer, inner);
     auto move = [](const Vector2& c, float x, float y, const Vector2& r) {
@@ -80,13 +80,13 @@ void RectFill(uikit::UIBasicSprite& s, std::vector<Vector3>& verts, std::vector<
     if (isUV) {
         Vector2 tbl = move(f.uc, f.u.x, f.u.y, bl), ttl = move(f.uc, f.u.x, f.u.w, tl);
         Vector2 ttr = move(f.uc, f.u.z, f.u.w, tr), tbr = move(f.uc, f.u.z, f.u.y, br);
-        uikit::UIBasicSprite::AddQuad(verts, uvs, cols, pbl, ptl, ptr, pbr, tbl, ttl, ttr, tbr, f.k);
+        uikit::AddQuad(verts, uvs, cols, pbl, ptl, ptr, pbr, tbl, ttl, ttr, tbr, f.k);
         return;
     }
     Vector2 m((pbl.x + ptl.x + ptr.x + pbr.x) / 4, (pbl.y + ptl.y + ptr.y + pbr.y) / 4);
-    uikit::UIBasicSprite::AddQuad(verts, uvs, cols, pbr, ptr, m, pbl, {f.u.z, f.u.y}, {f.u.z, f.u.w}, f.uc,
+    uikit::AddQuad(verts, uvs, cols, pbr, ptr, m, pbl, {f.u.z, f.u.y}, {f.u.z, f.u.w}, f.uc,
                                   {f.u.x, f.u.y}, f.k);
-    uikit::UIBasicSprite::AddQuad(verts, uvs, cols, m, ptr, ptl, pbl, f.uc, {f.u.z, f.u.w}, {f.u.x, f.u.w},
+    uikit::AddQuad(verts, uvs, cols, m, ptr, ptl, pbl, f.uc, {f.u.z, f.u.w}, {f.u.x, f.u.w},
                                   {f.u.x, f.u.y}, f.k);
 }
 

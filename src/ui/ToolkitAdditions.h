@@ -24,12 +24,12 @@ Vector3 CalcVector3Rate(const Vector2& center, const Vector3& orig, const Vector
 
 // The custom-shape fills: a six-point polygon, an ellipse fan, and a quadrilateral whose
 // corners move towards the centre, cropping the image (isUV) or warping it.
-void HexgonFill(uikit::UIBasicSprite& s, std::vector<Vector3>& verts, std::vector<Vector2>& uvs,
-                std::vector<Color>& cols, const Rect& outer, const Rect& inner, const std::vector<Vector2>& dots);
-void CircleFill(uikit::UIBasicSprite& s, std::vector<Vector3>& verts, std::vector<Vector2>& uvs,
-                std::vector<Color>& cols, const Rect& outer, const Rect& inner, int edges, float offsetAngle);
-void RectFill(uikit::UIBasicSprite& s, std::vector<Vector3>& verts, std::vector<Vector2>& uvs,
-              std::vector<Color>& cols, const Rect& outer, const Rect& inner, const Vector2& bl, const Vector2& tl,
+void HexgonFill(uikit::UIBasicSprite& s, uikit::VertexList& verts, uikit::UvList& uvs,
+                uikit::ColorList& cols, const Rect& outer, const Rect& inner, const std::vector<Vector2>& dots);
+void CircleFill(uikit::UIBasicSprite& s, uikit::VertexList& verts, uikit::UvList& uvs,
+                uikit::ColorList& cols, const Rect& outer, const Rect& inner, int edges, float offsetAngle);
+void RectFill(uikit::UIBasicSprite& s, uikit::VertexList& verts, uikit::UvList& uvs,
+              uikit::ColorList& cols, const Rect& outer, const Rect& inner, const Vector2& bl, const Vector2& tl,
               const Vector2& tr, const Vector2& br, bool isUV);
 
 }  // namespace ui

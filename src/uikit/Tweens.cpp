@@ -23,11 +23,20 @@ void TweenPosition::SetValue(const Vector3& v) {
 }
 
 void TweenPosition::OnUpdate(float factor, bool) {
-    Vector3 before = value();
-    SetValue(Mix(from, to, factor));
+    engine::Transform* t = transform();
+    Vector3 before, after;
+    if (worldSpace) {
+        before = t->position();
+        t->SetPosition(Mix(from, to, factor));
+        after = t->position();  // read back: the parent's inverse rounds
+    } else {
+        before = t->localPosition();
+        t->SetLocalPosition(Mix(from, to, factor));
+        after = t->localPosition();
+    }
     float dt = FrameDelta();
     // A step that took no time moved at no speed (rather than an infinite one).
-    speed = dt > 0.0f ? (value() - before) / dt : Vector3::zero;
+    speed = dt > 0.0f ? (after - before) / dt : Vector3::zero;
 }
 
 TweenPosition* TweenPosition::Begin(engine::GameObject* go, float duration, const Vector3& pos) {

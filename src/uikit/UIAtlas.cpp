@@ -15,12 +15,14 @@ std::vector<std::string> UIAtlas::GetListOfSprites() const {
 }
 
 bool UIAtlas::premultipliedAlpha() const {
-    return material && material->GetShaderName().find("Premultiplied") != std::string::npos;
-}
-
-engine::Rect UIAtlas::ConvertToTexCoords(const engine::Rect& r, int w, int h) {
-    if (w <= 0 || h <= 0) return r;
-    return engine::Rect(r.x / w, 1.0f - (r.y + r.height) / h, r.width / w, r.height / h);
+    if (!material) return false;
+    // Every sprite asks at every fill: the name is searched again only when it changed.
+    const std::string& shader = material->GetShaderName();
+    if (shader != mPmaShader) {
+        mPmaShader = shader;
+        mPma = shader.find("Premultiplied") != std::string::npos;
+    }
+    return mPma;
 }
 
 }  // namespace uikit

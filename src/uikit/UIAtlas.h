@@ -53,7 +53,10 @@ public:
     std::shared_ptr<engine::Material> spriteMaterial() const { return material; }
     void SetSpriteMaterial(std::shared_ptr<engine::Material> m) { material = std::move(m); }
     // Pixels (from the top-left) to texture coordinates (from the bottom-left).
-    static engine::Rect ConvertToTexCoords(const engine::Rect& pixels, int texWidth, int texHeight);
+    static engine::Rect ConvertToTexCoords(const engine::Rect& r, int w, int h) {
+        if (w <= 0 || h <= 0) return r;
+        return engine::Rect(r.x / w, 1.0f - (r.y + r.height) / h, r.width / w, r.height / h);
+    }
 
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();
@@ -65,6 +68,10 @@ public:
         v.Method("GetListOfSprites", &UIAtlas::GetListOfSprites);
         v.StaticMethod("ConvertToTexCoords", &UIAtlas::ConvertToTexCoords);
     }
+
+private:
+    mutable std::string mPmaShader;
+    mutable bool mPma = false;
 };
 
 }  // namespace uikit

@@ -41,14 +41,7 @@ Color UIBasicSprite::drawingColor() const {
     return c;
 }
 
-void UIBasicSprite::AddQuad(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols,
-                            const Vector2& p0, const Vector2& p1, const Vector2& p2, const Vector2& p3,
-                            const Vector2& t0, const Vector2& t1, const Vector2& t2, const Vector2& t3,
-                            const Color& c) {
-    QuadWriter(verts, uvs, cols).Add(p0, p1, p2, p3, t0, t1, t2, t3, c);
-}
-
-void UIBasicSprite::Fill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols,
+void UIBasicSprite::Fill(VertexList& verts, UvList& uvs, ColorList& cols,
                          const Rect& outer, const Rect& inner) {
     mOuterUV = outer;
     mInnerUV = inner;
@@ -61,44 +54,52 @@ void UIBasicSprite::Fill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs,
     }
 }
 
-void UIBasicSprite::SimpleFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
+void UIBasicSprite::SimpleFill(VertexList& verts, UvList& uvs, ColorList& cols) {
     Vector4 v = drawingDimensions(), u = drawingUVs();
-    QuadWriter q(verts, uvs, cols);
-    q.Add({v.x, v.y}, {v.x, v.w}, {v.z, v.w}, {v.z, v.y}, {u.x, u.y}, {u.x, u.w}, {u.z, u.w}, {u.z, u.y}, drawingColor());
+    WriteRect(verts.extend(4), uvs.extend(4), cols.extend(4), v.x, v.y, v.z, v.w, u.x, u.y, u.z, u.w, drawingColor());
 }
 
-void UIBasicSprite::SliceGrid(float* x, float* y, float* u, float* w) const {
+void UIBasicSprite::SliceGrid(const Vector4& border, float* x, float* y, float* u, float* w) const {
     Vector4 v = drawingDimensions();
-    Vector4 b = border() * pixelSize();
+    Vector4 b = border * pixelSize();
     bool fh = mFlip == Flip::Horizontally || mFlip == Flip::Both;
     bool fv = mFlip == Flip::Vertically || mFlip == Flip::Both;
-    // A flipped sprite shows its right border on the left.
+    // A flipped sprite shows its right border on the left, and its uvs run the other way.
     float bl = fh ? b.z : b.x, br = fh ? b.x : b.z, bb = fv ? b.w : b.y, bt = fv ? b.y : b.w;
     x[0] = v.x, x[1] = v.x + bl, x[2] = v.z - br, x[3] = v.z;
     y[0] = v.y, y[1] = v.y + bb, y[2] = v.w - bt, y[3] = v.w;
-    float ux[4] = {mOuterUV.xMin(), mInnerUV.xMin(), mInnerUV.xMax(), mOuterUV.xMax()};
-    float uy[4] = {mOuterUV.yMin(), mInnerUV.yMin(), mInnerUV.yMax(), mOuterUV.yMax()};
-    for (int i = 0; i < 4; ++i) {
-        u[i] = fh ? ux[3 - i] : ux[i];
-        w[i] = fv ? uy[3 - i] : uy[i];
-    }
+    float u0 = mOuterUV.xMin(), u1 = mInnerUV.xMin(), u2 = mInnerUV.xMax(), u3 = mOuterUV.xMax();
+    float v0 = mOuterUV.yMin(), v1 = mInnerUV.yMin(), v2 = mInnerUV.yMax(), v3 = mOuterUV.yMax();
+    if (fh) u[0] = u3, u[1] = u2, u[2] = u1, u[3] = u0;
+    else u[0] = u0, u[1] = u1, u[2] = u2, u[3] = u3;
+    if (fv) w[0] = v3, w[1] = v2, w[2] = v1, w[3] = v0;
+    else w[0] = v0, w[1] = v1, w[2] = v2, w[3] = v3;
 }
 
-void UIBasicSprite::SlicedFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
-    if (!hasBorder()) return SimpleFill(verts, uvs, cols);
+void UIBasicSprite::SlicedFill(VertexList& verts, UvList& uvs, ColorList& cols) {
+    Vector4 b = border();
+    if (b.x == 0 && b.y == 0 && b.z == 0 && b.w == 0) return SimpleFill(verts, uvs, cols);
     float x[4], y[4], u[4], w[4];
-    SliceGrid(x, y, u, w);
-    Color c = drawingColor();
-    QuadWriter q(verts, uvs, cols);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            if (!mFillCenter && i == 1 && j == 1) continue;
-            q.Add({x[i], y[j]}, {x[i], y[j + 1]}, {x[i + 1], y[j + 1]}, {x[i + 1], y[j]}, {u[i], w[j]},
-                  {u[i], w[j + 1]}, {u[i + 1], w[j + 1]}, {u[i + 1], w[j]}, c);
-        }
+    SliceGrid(b, x, y, u, w);
+    const Color c = drawingColor();
+    // The quads column by column, written in place.
+    const bool centre = mFillCenter;
+    const size_t quads = centre ? 9 : 8;
+    Vector3* pv = verts.extend(quads * 4);
+    Vector2* pu = uvs.extend(quads * 4);
+    Color* pc = cols.extend(quads * 4);
+    auto quad = [&](int i, int j) {
+        WriteRect(pv, pu, pc, x[i], y[j], x[i + 1], y[j + 1], u[i], w[j], u[i + 1], w[j + 1], c);
+        pv += 4, pu += 4, pc += 4;
+    };
+    quad(0, 0), quad(0, 1), quad(0, 2);
+    quad(1, 0);
+    if (centre) quad(1, 1);
+    quad(1, 2);
+    quad(2, 0), quad(2, 1), quad(2, 2);
 }
 
-void UIBasicSprite::TileRect(QuadWriter& q, float x0, float y0, float x1, float y1, const Color& c) const {
+void UIBasicSprite::TileRect(VertexList& verts, UvList& uvs, ColorList& cols, float x0, float y0, float x1, float y1, const Color& c) const {
     const auto& tex = mainTextureRef();
     if (!tex) return;
     float tw = mInnerUV.width * tex->GetWidth() * pixelSize();
@@ -112,23 +113,22 @@ void UIBasicSprite::TileRect(QuadWriter& q, float x0, float y0, float x1, float 
         for (float x = x0; x < x1; x += tw) {
             float xe = std::min(x + tw, x1);
             float ue = u0 + mInnerUV.width * (xe - x) / tw;
-            q.Add({x, y}, {x, ye}, {xe, ye}, {xe, y}, {u0, v0}, {u0, ve}, {ue, ve}, {ue, v0}, c);
+            AddQuad(verts, uvs, cols, {x, y}, {x, ye}, {xe, ye}, {xe, y}, {u0, v0}, {u0, ve}, {ue, ve}, {ue, v0}, c);
         }
     }
 }
 
-void UIBasicSprite::TiledFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
+void UIBasicSprite::TiledFill(VertexList& verts, UvList& uvs, ColorList& cols) {
     Vector4 v = drawingDimensions();
-    QuadWriter q(verts, uvs, cols);
-    TileRect(q, v.x, v.y, v.z, v.w, drawingColor());
+    TileRect(verts, uvs, cols, v.x, v.y, v.z, v.w, drawingColor());
 }
 
-void UIBasicSprite::AdvancedFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
-    if (!hasBorder()) return SimpleFill(verts, uvs, cols);
+void UIBasicSprite::AdvancedFill(VertexList& verts, UvList& uvs, ColorList& cols) {
+    Vector4 b = border();
+    if (b.x == 0 && b.y == 0 && b.z == 0 && b.w == 0) return SimpleFill(verts, uvs, cols);
     float x[4], y[4], u[4], w[4];
-    SliceGrid(x, y, u, w);
+    SliceGrid(b, x, y, u, w);
     Color c = drawingColor();
-    QuadWriter q(verts, uvs, cols);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             // Corners are always stretched; the centre and the edges follow their own setting.
@@ -140,20 +140,19 @@ void UIBasicSprite::AdvancedFill(std::vector<Vector3>& verts, std::vector<Vector
             else if (i == 1 && j == 2) t = topType;
             if (t == AdvancedType::Invisible) continue;
             if (t == AdvancedType::Tiled) {
-                TileRect(q, x[i], y[j], x[i + 1], y[j + 1], c);
+                TileRect(verts, uvs, cols, x[i], y[j], x[i + 1], y[j + 1], c);
                 continue;
             }
-            q.Add({x[i], y[j]}, {x[i], y[j + 1]}, {x[i + 1], y[j + 1]}, {x[i + 1], y[j]}, {u[i], w[j]},
+            AddQuad(verts, uvs, cols, {x[i], y[j]}, {x[i], y[j + 1]}, {x[i + 1], y[j + 1]}, {x[i + 1], y[j]}, {u[i], w[j]},
                   {u[i], w[j + 1]}, {u[i + 1], w[j + 1]}, {u[i + 1], w[j]}, c);
         }
 }
 
-void UIBasicSprite::FilledFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
+void UIBasicSprite::FilledFill(VertexList& verts, UvList& uvs, ColorList& cols) {
     if (mFillAmount < 0.001f) return;
     Vector4 v = drawingDimensions(), u = drawingUVs();
     Color c = drawingColor();
     float f = mFillAmount;
-    QuadWriter q(verts, uvs, cols);
     if (mFillDirection == FillDirection::Horizontal || mFillDirection == FillDirection::Vertical) {
         if (mFillDirection == FillDirection::Horizontal) {
             if (mInvert) v.x = v.z - (v.z - v.x) * f, u.x = u.z - (u.z - u.x) * f;
@@ -162,7 +161,7 @@ void UIBasicSprite::FilledFill(std::vector<Vector3>& verts, std::vector<Vector2>
             if (mInvert) v.y = v.w - (v.w - v.y) * f, u.y = u.w - (u.w - u.y) * f;
             else v.w = v.y + (v.w - v.y) * f, u.w = u.y + (u.w - u.y) * f;
         }
-        q.Add({v.x, v.y}, {v.x, v.w}, {v.z, v.w}, {v.z, v.y}, {u.x, u.y}, {u.x, u.w}, {u.z, u.w}, {u.z, u.y}, c);
+        AddQuad(verts, uvs, cols, {v.x, v.y}, {v.x, v.w}, {v.z, v.w}, {v.z, v.y}, {u.x, u.y}, {u.x, u.w}, {u.z, u.w}, {u.z, u.y}, c);
         return;
     }
     // Radial fills sweep quadrants about a centre. Each quadrant runs from its start edge S
@@ -171,14 +170,14 @@ void UIBasicSprite::FilledFill(std::vector<Vector3>& verts, std::vector<Vector2>
     auto quadrant = [&](const Pt& C, const Pt& S, const Pt& K, const Pt& E, float a) {
         a = engine::Mathf::Clamp01(a);
         if (a <= 0.0f) return;
-        if (a >= 1.0f) return q.Add(C.p, S.p, K.p, E.p, C.t, S.t, K.t, E.t, c);
+        if (a >= 1.0f) return AddQuad(verts, uvs, cols, C.p, S.p, K.p, E.p, C.t, S.t, K.t, E.t, c);
         float theta = a * engine::Mathf::PI * 0.5f;
         if (theta <= engine::Mathf::PI * 0.25f) {
             Pt P = Mix(S, K, std::tan(theta));
-            q.Add(C.p, S.p, P.p, P.p, C.t, S.t, P.t, P.t, c);
+            AddQuad(verts, uvs, cols, C.p, S.p, P.p, P.p, C.t, S.t, P.t, P.t, c);
         } else {
             Pt P = Mix(E, K, std::tan(engine::Mathf::PI * 0.5f - theta));
-            q.Add(C.p, S.p, K.p, P.p, C.t, S.t, K.t, P.t, c);
+            AddQuad(verts, uvs, cols, C.p, S.p, K.p, P.p, C.t, S.t, K.t, P.t, c);
         }
     };
     float mx = (v.x + v.z) * 0.5f, my = (v.y + v.w) * 0.5f, mu = (u.x + u.z) * 0.5f, mv = (u.y + u.w) * 0.5f;

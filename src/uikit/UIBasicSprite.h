@@ -34,7 +34,7 @@ public:
     // Units per atlas pixel.
     virtual float pixelSize() const { return 1.0f; }
     // Overridable: a sprite of another shape replaces the whole fill.
-    virtual void Fill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols,
+    virtual void Fill(VertexList& verts, UvList& uvs, ColorList& cols,
                       const Rect& outer, const Rect& inner);
 
     FillDirection fillDirection() const { return mFillDirection; }
@@ -64,11 +64,6 @@ public:
     const Rect& outerUV() const { return mOuterUV; }
     const Rect& innerUV() const { return mInnerUV; }
     void SetUVRects(const Rect& outer, const Rect& inner) { mOuterUV = outer, mInnerUV = inner; }
-
-    // A quad as the toolkit draws it: (p0, p1, p2) and (p2, p3, p0).
-    static void AddQuad(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols,
-                        const Vector2& p0, const Vector2& p1, const Vector2& p2, const Vector2& p3, const Vector2& t0,
-                        const Vector2& t1, const Vector2& t2, const Vector2& t3, const Color& c);
 
     template <class V> static void Describe(V& v) {
         v.template Base<UIWidget>();
@@ -102,20 +97,21 @@ public:
     }
 
 protected:
-    void SimpleFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols);
-    void SlicedFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols);
-    void TiledFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols);
-    void FilledFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols);
-    void AdvancedFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols);
+    void SimpleFill(VertexList& verts, UvList& uvs, ColorList& cols);
+    void SlicedFill(VertexList& verts, UvList& uvs, ColorList& cols);
+    void TiledFill(VertexList& verts, UvList& uvs, ColorList& cols);
+    void FilledFill(VertexList& verts, UvList& uvs, ColorList& cols);
+    void AdvancedFill(VertexList& verts, UvList& uvs, ColorList& cols);
 
     Rect mOuterUV = Rect(0, 0, 1, 1);
     Rect mInnerUV = Rect(0, 0, 1, 1);
 
 private:
     // The nine-slice grid: four x and y edges in local units and in uvs.
-    void SliceGrid(float* x, float* y, float* u, float* w) const;
+    void SliceGrid(const Vector4& border, float* x, float* y, float* u, float* w) const;
     // Tiles of the inner uv rectangle across a rectangle, the last ones cut.
-    void TileRect(QuadWriter& q, float x0, float y0, float x1, float y1, const Color& c) const;
+    void TileRect(VertexList& verts, UvList& uvs, ColorList& cols, float x0, float y0, float x1, float y1,
+                  const Color& c) const;
 };
 
 }  // namespace uikit

@@ -24,13 +24,6 @@ void UIDrawCall::Clear() {
     mGathered = false;
 }
 
-void UIDrawCall::Add(const UIWidget* w, size_t count) {
-    mSpans.push_back({w, count});
-    mVertexCount += count;
-    ++widgetCount;
-    mGathered = false;
-}
-
 void UIDrawCall::Remove(const UIWidget* w) {
     auto before = mSpans.size();
     std::erase_if(mSpans, [&](const Span& s) {
@@ -49,9 +42,9 @@ void UIDrawCall::Gather() const {
     mCols.clear();
     for (const Span& s : mSpans) {
         const UIGeometry& g = s.widget->geometry();
-        mVerts.insert(mVerts.end(), g.rtpVerts.begin(), g.rtpVerts.begin() + ptrdiff_t(s.count));
-        mUvs.insert(mUvs.end(), g.uvs.begin(), g.uvs.begin() + ptrdiff_t(s.count));
-        mCols.insert(mCols.end(), g.cols.begin(), g.cols.begin() + ptrdiff_t(s.count));
+        mVerts.insert(mVerts.end(), g.rtpVerts.begin(), g.rtpVerts.begin() + s.count);
+        mUvs.insert(mUvs.end(), g.uvs.begin(), g.uvs.begin() + s.count);
+        mCols.insert(mCols.end(), g.cols.begin(), g.cols.begin() + s.count);
     }
     mGathered = true;
 }

@@ -48,7 +48,12 @@ public:
     bool UpdateMaterial(const std::shared_ptr<engine::Material>& base, const std::shared_ptr<engine::Texture>& tex);
     // The panel's side: a new batch, a widget added to it, a widget gone.
     void Clear();
-    void Add(const UIWidget* w, size_t count);
+    void Add(const UIWidget* w, size_t count) {
+        mSpans.push_back({w, count});
+        mVertexCount += count;
+        ++widgetCount;
+        mGathered = false;
+    }
     void Remove(const UIWidget* w);
 
 private:

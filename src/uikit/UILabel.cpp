@@ -196,14 +196,22 @@ void UILabel::MakePixelPerfect() {
     SetDimensions(int(std::ceil(p.x)), int(std::ceil(p.y)));
 }
 
-void UILabel::OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
+void UILabel::OnFill(VertexList& verts, UvList& uvs, ColorList& cols) {
     if (mShouldBeProcessed) ProcessText();
     Vector4 v = drawingDimensions();
     Color c = mColor;
     c.a = finalAlpha();
     float w = v.z - v.x;
-    // At most one quad per character.
-    QuadWriter q(verts, uvs, cols);
+    // Room for a quad per character, written in place; what blanks leave over is cut after.
+    size_t room = mChars.size() * 4, n0 = verts.size(), u0 = uvs.size(), c0 = cols.size();
+    Vector3* pv = verts.extend(room);
+    Vector2* pu = uvs.extend(room);
+    Color* pc = cols.extend(room);
+    size_t quads = 0;
+    // Read once: the stores below could otherwise be the members for all the compiler knows.
+    const char32_t* chars = mChars.data();
+    const float* advances = mAdvances.data();
+    const float spacing = float(mSpacingX);
     for (size_t li = 0; li < mLines.size(); ++li) {
         const Line& line = mLines[li];
         float x = v.x;
@@ -212,12 +220,18 @@ void UILabel::OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std
         float top = v.w - float(li) * (mLineHeight + float(mSpacingY));
         float bottom = top - mLineHeight;
         for (size_t i = line.begin; i < line.end; ++i) {
-            float a = mAdvances[i];
-            if (mChars[i] != U' ' && mChars[i] != U'\t')
-                q.Add({x, bottom}, {x, top}, {x + a, top}, {x + a, bottom}, {0, 0}, {0, 1}, {1, 1}, {1, 0}, c);
-            x += a + float(mSpacingX);
+            float a = advances[i];
+            if (chars[i] != U' ' && chars[i] != U'\t') {
+                WriteRect(pv, pu, pc, x, bottom, x + a, top, 0, 0, 1, 1, c);
+                pv += 4, pu += 4, pc += 4;
+                ++quads;
+            }
+            x += a + spacing;
         }
     }
+    verts.resize(n0 + quads * 4);
+    uvs.resize(u0 + quads * 4);
+    cols.resize(c0 + quads * 4);
 }
 
 }  // namespace uikit

@@ -66,7 +66,7 @@ public:
 
     const std::shared_ptr<engine::Material>& materialRef() const override;
     void MakePixelPerfect() override;
-    void OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) override;
+    void OnFill(VertexList& verts, UvList& uvs, ColorList& cols) override;
 
     template <class V> static void Describe(V& v) {
         v.template Base<UIWidget>();

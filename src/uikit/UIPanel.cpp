@@ -138,8 +138,18 @@ void UIPanel::UpdateSelf() {
     engine::Transform* self = transform();
     engine::Matrix4x4 toLocal = self->worldToLocalMatrix();
     bool changed = mRebuild;
-    for (UIWidget* w : mWidgets)
-        if (w->UpdateGeometry(self, toLocal)) changed = true;
+    // Widgets and their transforms lie apart in memory, and each is touched once a frame:
+    // fetching ahead overlaps the waits for them with the work on this one. A widget is fetched
+    // eight ahead, its transform (found through the widget) four ahead.
+    const size_t n = mWidgets.size();
+    auto fetch = [](const void* p, int bytes) {
+        for (int k = 0; k < bytes; k += 64) __builtin_prefetch(static_cast<const char*>(p) + k);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) fetch(mWidgets[i + 8], 512);
+        if (i + 4 < n) fetch(mWidgets[i + 4]->transform(), 192);
+        if (mWidgets[i]->UpdateGeometry(self, toLocal)) changed = true;
+    }
     if (changed) FillAllDrawCalls();
     mRebuild = false;
 }

@@ -34,7 +34,7 @@ public:
     UIPanel();
     ~UIPanel() override;
 
-    float alpha() const override { return mAlpha; }
+    float alpha() const final { return mAlpha; }
     void SetAlpha(float a) override;
     int depth() const { return mDepth; }
     void SetDepth(int d) { mDepth = d; }

@@ -20,6 +20,7 @@ void UISprite::SetSpriteName(const std::string& name) {
 }
 
 const UISpriteData* UISprite::GetAtlasSprite() const {
+    if (mFillSprite) return mFillSprite;
     UIAtlas* a = mAtlas.Get();
     if (!a) return nullptr;
     auto& list = a->mSprites;
@@ -49,6 +50,13 @@ const std::shared_ptr<engine::Material>& UISprite::materialRef() const {
     static const std::shared_ptr<engine::Material> none;
     UIAtlas* a = mAtlas.Get();
     return a ? a->material : none;
+}
+
+// The atlas's texture, without going through materialRef again.
+const std::shared_ptr<engine::Texture>& UISprite::mainTextureRef() const {
+    static const std::shared_ptr<engine::Texture> none;
+    UIAtlas* a = mAtlas.Get();
+    return a && a->material ? a->material->mainTextureRef() : none;
 }
 
 Vector4 UISprite::border() const {
@@ -107,7 +115,7 @@ void UISprite::MakePixelPerfect() {
     SetDimensions(w, h);
 }
 
-void UISprite::OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
+void UISprite::OnFill(VertexList& verts, UvList& uvs, ColorList& cols) {
     const auto& tex = mainTextureRef();
     const UISpriteData* s = GetAtlasSprite();
     if (!tex || !s) return;
@@ -115,6 +123,11 @@ void UISprite::OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, st
     Rect outer(float(s->x), float(s->y), float(s->width), float(s->height));
     Rect inner(float(s->x + s->borderLeft), float(s->y + s->borderTop),
                float(s->width - s->borderLeft - s->borderRight), float(s->height - s->borderBottom - s->borderTop));
+    struct FillSprite {  // set for the fill only, even when a fill throws
+        const UISpriteData*& slot;
+        ~FillSprite() { slot = nullptr; }
+    } scope{mFillSprite};
+    mFillSprite = s;
     Fill(verts, uvs, cols, UIAtlas::ConvertToTexCoords(outer, tw, th), UIAtlas::ConvertToTexCoords(inner, tw, th));
 }
 

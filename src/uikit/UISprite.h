@@ -21,6 +21,7 @@ public:
     const UISpriteData* GetAtlasSprite() const;
 
     const std::shared_ptr<engine::Material>& materialRef() const override;
+    const std::shared_ptr<engine::Texture>& mainTextureRef() const override;
     Vector4 border() const override;
     float pixelSize() const override;
     bool premultipliedAlpha() const override;
@@ -28,7 +29,7 @@ public:
     int minWidth() const override;
     int minHeight() const override;
     void MakePixelPerfect() override;
-    void OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) override;
+    void OnFill(VertexList& verts, UvList& uvs, ColorList& cols) override;
 
     template <class V> static void Describe(V& v) {
         v.template Base<UIBasicSprite>();
@@ -44,6 +45,9 @@ private:
     // whose list changed is looked up again rather than read at a stale place.
     mutable size_t mSpriteIndex = SIZE_MAX;
     mutable bool mSpriteSet = false;
+    // The record found when a fill began; the fill asks for it several times over (border,
+    // padding), and nothing changes the atlas while it runs.
+    const UISpriteData* mFillSprite = nullptr;
 };
 
 }  // namespace uikit

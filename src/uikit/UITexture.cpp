@@ -38,7 +38,7 @@ void UITexture::MakePixelPerfect() {
     SetDimensions(int(std::lround(t->GetWidth() * mRect.width)), int(std::lround(t->GetHeight() * mRect.height)));
 }
 
-void UITexture::OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) {
+void UITexture::OnFill(VertexList& verts, UvList& uvs, ColorList& cols) {
     const auto& t = mainTextureRef();
     if (!t) return;
     float w = float(t->GetWidth()), h = float(t->GetHeight());

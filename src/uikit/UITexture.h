@@ -25,7 +25,7 @@ public:
     Vector4 border() const override { return mBorder; }
     void SetBorder(const Vector4& b) { mBorder = b; MarkAsChanged(); }
     void MakePixelPerfect() override;
-    void OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols) override;
+    void OnFill(VertexList& verts, UvList& uvs, ColorList& cols) override;
 
     template <class V> static void Describe(V& v) {
         v.template Base<UIBasicSprite>();

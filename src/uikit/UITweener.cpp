@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/Time.h"
+#include "engine/Engine.h"
 
 namespace uikit {
 namespace {
@@ -38,13 +38,23 @@ void UITweener::SetTweenFactor(float f) {
     Sample(mFactor, false);
 }
 
+// The engine's clock is read directly: every running tween reads it every frame, and each of
+// Time's accessors would look the engine up again.
 float UITweener::FrameDelta() const {
-    return ignoreTimeScale ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime();
+    const engine::Engine* e = engine::Engine::Current();
+    if (!e) return 0.0f;
+    return ignoreTimeScale ? e->unscaledDeltaTime : e->deltaTime;
 }
 
 void UITweener::DoUpdate() {
-    float time = ignoreTimeScale ? engine::Time::unscaledTime() : engine::Time::time();
-    float delta = FrameDelta();
+    const engine::Engine* e = engine::Engine::Current();
+    float time = 0.0f, delta = 0.0f;
+    int frame = 0;
+    if (e) {
+        time = ignoreTimeScale ? e->unscaledTime : e->time;
+        delta = ignoreTimeScale ? e->unscaledDeltaTime : e->deltaTime;
+        frame = e->frameCount;
+    }
     if (!mStarted) {
         delta = 0;
         mStarted = true;
@@ -52,7 +62,6 @@ void UITweener::DoUpdate() {
     }
     // A second step in the same frame (Start and Update of a new tween, or a Play after the
     // frame's update) counts no time.
-    int frame = engine::Time::frameCount();
     if (frame == mLastFrame) delta = 0;
     mLastFrame = frame;
     if (time < mStartTime) return;

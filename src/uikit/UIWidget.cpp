@@ -1,12 +1,22 @@
 #include "uikit/UIWidget.h"
 
-#include <cstring>
 
 #include "engine/Collider.h"
 #include "engine/GameObject.h"
 #include "uikit/UIPanel.h"
 
 namespace uikit {
+
+namespace {
+// Field by field: the matrix is built in registers, and comparing its bytes would store it and
+// read it back in wider pieces, which the processor cannot forward and waits for.
+bool Same(const engine::Matrix4x4& a, const engine::Matrix4x4& b) {
+    return a.m00 == b.m00 && a.m10 == b.m10 && a.m20 == b.m20 && a.m30 == b.m30 && a.m01 == b.m01 &&
+           a.m11 == b.m11 && a.m21 == b.m21 && a.m31 == b.m31 && a.m02 == b.m02 && a.m12 == b.m12 &&
+           a.m22 == b.m22 && a.m32 == b.m32 && a.m03 == b.m03 && a.m13 == b.m13 && a.m23 == b.m23 &&
+           a.m33 == b.m33;
+}
+}  // namespace
 
 UIWidget::~UIWidget() = default;
 
@@ -71,10 +81,12 @@ void UIWidget::SetPivot(Pivot p) {
 }
 
 Vector2 UIWidget::PivotOffset(Pivot p) {
+    // Columns left to right, rows top to bottom, in the enum's order.
+    static constexpr float x[9] = {0, 0.5f, 1, 0, 0.5f, 1, 0, 0.5f, 1};
+    static constexpr float y[9] = {1, 1, 1, 0.5f, 0.5f, 0.5f, 0, 0, 0};
     int i = int(p);
-    float x = (i % 3) * 0.5f;
-    float y = 1.0f - (i / 3) * 0.5f;
-    return Vector2(x, y);
+    if (i >= 0 && i < 9) return Vector2(x[i], y[i]);
+    return Vector2((i % 3) * 0.5f, 1.0f - (i / 3) * 0.5f);
 }
 
 Vector4 UIWidget::drawingDimensions() const {
@@ -133,7 +145,7 @@ void UIWidget::ResizeCollider() {
     box->size = Vector3(d.z - d.x, d.w - d.y, box->size.z);
 }
 
-void UIWidget::OnFill(std::vector<Vector3>&, std::vector<Vector2>&, std::vector<Color>&) {}
+void UIWidget::OnFill(VertexList&, UvList&, ColorList&) {}
 
 UIPanel* UIWidget::CreatePanel() {
     if (UIPanel* p = mPanel.Get()) return p;
@@ -169,7 +181,7 @@ bool UIWidget::UpdateGeometry(const engine::Transform* panelTransform, const eng
         // Not below its panel (moved away since it found it): through the world.
         if (!t) m = panelWorldToLocal * transform()->localToWorldMatrix();
     }
-    if (refilled || std::memcmp(&m, &mLocalToPanel, sizeof m) != 0) {
+    if (refilled || !Same(m, mLocalToPanel)) {
         mLocalToPanel = m;
         mGeom.ApplyTransform(m);
         return true;

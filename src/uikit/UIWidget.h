@@ -75,7 +75,7 @@ public:
     void ResizeCollider();
 
     // Fills the lists in local space.
-    virtual void OnFill(std::vector<Vector3>& verts, std::vector<Vector2>& uvs, std::vector<Color>& cols);
+    virtual void OnFill(VertexList& verts, UvList& uvs, ColorList& cols);
 
     UIPanel* panel() const { return mPanel.Get(); }
     // The panel above, found now when none is known.

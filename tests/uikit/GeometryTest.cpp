@@ -8,14 +8,14 @@
 namespace uikittest {
 namespace {
 
-void ExpectVerts(const std::vector<Vector3>& got, const std::vector<Vector2>& want) {
+void ExpectVerts(const uikit::VertexList& got, const std::vector<Vector2>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         EXPECT_NEAR(got[i].x, want[i].x, 1e-4f) << "vertex " << i;
         EXPECT_NEAR(got[i].y, want[i].y, 1e-4f) << "vertex " << i;
     }
 }
-void ExpectUvs(const std::vector<Vector2>& got, const std::vector<Vector2>& want) {
+void ExpectUvs(const uikit::UvList& got, const std::vector<Vector2>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         EXPECT_NEAR(got[i].x, want[i].x, 1e-5f) << "uv " << i;
