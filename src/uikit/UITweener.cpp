@@ -38,14 +38,6 @@ void UITweener::SetTweenFactor(float f) {
     Sample(mFactor, false);
 }
 
-// The engine's clock is read directly: every running tween reads it every frame, and each of
-// Time's accessors would look the engine up again.
-float UITweener::FrameDelta() const {
-    const engine::Engine* e = engine::Engine::Current();
-    if (!e) return 0.0f;
-    return ignoreTimeScale ? e->unscaledDeltaTime : e->deltaTime;
-}
-
 void UITweener::DoUpdate() {
     const engine::Engine* e = engine::Engine::Current();
     float time = 0.0f, delta = 0.0f;
@@ -100,6 +92,8 @@ void UITweener::DoUpdate() {
         EventDelegate::Execute(onFinished);
     }
 }
+
+void UITweener::Update() { DoUpdate(); }
 
 void UITweener::Sample(float factor, bool isFinished) {
     float val = engine::Mathf::Clamp01(factor);

@@ -7,6 +7,7 @@
 
 #include "engine/AnimationCurve.h"
 #include "engine/Component.h"
+#include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "uikit/EventDelegate.h"
 
@@ -105,10 +106,16 @@ public:
 
 protected:
     void Start() override { DoUpdate(); }
-    void Update() override { DoUpdate(); }
+    // Beside DoUpdate, so that the frame's call is the step itself.
+    void Update() override;
     // One step of the run at this frame's time.
     void DoUpdate();
-    float FrameDelta() const;
+    // The engine's clock is read directly: every running tween reads it every frame, and each
+    // of Time's accessors would look the engine up again.
+    float FrameDelta() const {
+        const engine::Engine* e = engine::Engine::Current();
+        return !e ? 0.0f : ignoreTimeScale ? e->unscaledDeltaTime : e->deltaTime;
+    }
 
     bool mStarted = false;
     float mStartTime = 0.0f;
