@@ -27,7 +27,7 @@ void UIGeometry::ApplyTransform(const engine::Matrix4x4& widgetToPanel) {
             a = a * s0 + t0;
             b = b * s1 + t1;
             c = c * s2 + t2;
-            std::memcpy(dst + i, &a, sizeof a);
+            std::memcpy(static_cast<void*>(dst + i), &a, sizeof a);
             std::memcpy(reinterpret_cast<char*>(dst + i) + 16, &b, sizeof b);
             std::memcpy(reinterpret_cast<char*>(dst + i) + 32, &c, sizeof c);
         }

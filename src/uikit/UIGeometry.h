@@ -103,24 +103,19 @@ struct UIGeometry {
 };
 
 // Writes an upright rectangle as one quad at v, t and k (four entries each): from (x0, y0) up to
-// (x1, y1), with the uvs from (u0, v0) to (u1, v1).
+// (x1, y1), with the uvs from (u0, v0) to (u1, v1). A quad's entries lie end to end, so they are
+// stored as runs of four floats: three for the vertices, two for the uvs, four for the colours,
+// where a float at a time would take four times the stores.
 inline void WriteRect(engine::Vector3* v, engine::Vector2* t, engine::Color* k, float x0, float y0, float x1, float y1,
                       float u0, float v0, float u1, float v1, const engine::Color& c) {
-    v[0] = engine::Vector3(x0, y0, 0.0f);
-    v[1] = engine::Vector3(x0, y1, 0.0f);
-    v[2] = engine::Vector3(x1, y1, 0.0f);
-    v[3] = engine::Vector3(x1, y0, 0.0f);
-    t[0] = engine::Vector2(u0, v0);
-    t[1] = engine::Vector2(u0, v1);
-    t[2] = engine::Vector2(u1, v1);
-    t[3] = engine::Vector2(u1, v0);
-    // Each from a copy of the argument: a chain of assignments would read back what was just
-    // stored in halves, which the processor cannot forward.
-    const engine::Color col = c;
-    k[0] = col;
-    k[1] = col;
-    k[2] = col;
-    k[3] = col;
+    using F4 = float __attribute__((vector_size(16)));
+    static_assert(sizeof(engine::Vector3) == 12 && sizeof(engine::Vector2) == 8 && sizeof(engine::Color) == 16);
+    const F4 p[3] = {{x0, y0, 0.0f, x0}, {y1, 0.0f, x1, y1}, {0.0f, x1, y0, 0.0f}};
+    const F4 q[2] = {{u0, v0, u0, v1}, {u1, v1, u1, v0}};
+    const F4 col = {c.r, c.g, c.b, c.a};
+    std::memcpy(static_cast<void*>(v), p, sizeof p);
+    std::memcpy(static_cast<void*>(t), q, sizeof q);
+    for (int i = 0; i < 4; ++i) std::memcpy(static_cast<void*>(k + i), &col, sizeof col);
 }
 
 // Appends one quad to the three lists of a fill.
