@@ -61,6 +61,7 @@ public:
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();
         v.Field("mSprites", &UIAtlas::mSprites);
+        v.Field("material", &UIAtlas::material);
         v.Field("mPixelSize", &UIAtlas::mPixelSize);
         v.Property("spriteMaterial", &UIAtlas::spriteMaterial, &UIAtlas::SetSpriteMaterial);
         v.Property("texture", &UIAtlas::texture, nullptr);

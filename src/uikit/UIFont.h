@@ -45,6 +45,7 @@ public:
     template <class V> static void Describe(V& v) {
         v.template Base<engine::MonoBehaviour>();
         v.Field("mReplacement", &UIFont::mReplacement);
+        v.Field("mMat", &UIFont::mMat);
         v.Field("mDefaultSize", &UIFont::mDefaultSize);
         v.Property("replacement", &UIFont::replacement, &UIFont::SetReplacement);
         v.Property("material", &UIFont::material, &UIFont::SetMaterial);

@@ -90,6 +90,7 @@ public:
         v.Field("mClipOffset", &UIPanel::mClipOffset);
         v.Field("mDepth", &UIPanel::mDepth);
         v.Field("mSortingOrder", &UIPanel::mSortingOrder);
+        v.Field("mClipTexture", &UIPanel::mClipTexture);
         v.Property("depth", &UIPanel::depth, &UIPanel::SetDepth);
         v.Property("sortingOrder", &UIPanel::sortingOrder, &UIPanel::SetSortingOrder);
         v.Property("clipping", &UIPanel::clipping, &UIPanel::SetClipping);

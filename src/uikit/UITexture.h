@@ -29,6 +29,8 @@ public:
 
     template <class V> static void Describe(V& v) {
         v.template Base<UIBasicSprite>();
+        v.Field("mTexture", &UITexture::mTexture);
+        v.Field("mMat", &UITexture::mMat);
         v.Field("mRect", &UITexture::mRect);
         v.Field("mBorder", &UITexture::mBorder);
         v.Property("mainTexture", &UITexture::mainTexture, &UITexture::SetMainTexture);
