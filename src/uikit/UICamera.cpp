@@ -113,7 +113,9 @@ void UICamera::Notify(engine::GameObject* go, Event e, const engine::Vector2& de
 UICamera::TouchState& UICamera::StateFor(int fingerId) {
     for (auto& s : mTouches)
         if (s.fingerId == fingerId) return s;
-    mTouches.push_back(TouchState{fingerId});
+    TouchState s;
+    s.fingerId = fingerId;
+    mTouches.push_back(s);
     return mTouches.back();
 }
 
@@ -127,7 +129,9 @@ void UICamera::Release(TouchState& s, bool cancelled) {
         engine::GameObject* over = Find(engine::Vector3(s.lastPos.x, s.lastPos.y, 0));
         if (over == go) Notify(go, Event::Click);
     }
-    s = TouchState{s.fingerId};
+    const int finger = s.fingerId;
+    s = TouchState();
+    s.fingerId = finger;
     isDragging = false;
     pressedObject.Reset();
 }

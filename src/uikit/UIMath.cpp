@@ -9,8 +9,8 @@ namespace {
 
 struct Walk {
     engine::Matrix4x4 toLocal;
-    engine::Transform* root;
-    bool considerInactive;
+    engine::Transform* root = nullptr;
+    bool considerInactive = false;
     bool any = false;
     engine::Vector3 mn, mx;
 
@@ -46,7 +46,10 @@ struct Walk {
 engine::Bounds UIMath::CalculateRelativeWidgetBounds(engine::Transform* relativeTo, engine::Transform* content,
                                                      bool considerInactive) {
     if (!engine::Object::Alive(relativeTo) || !engine::Object::Alive(content)) return engine::Bounds();
-    Walk w{relativeTo->worldToLocalMatrix(), content, considerInactive};
+    Walk w;
+    w.toLocal = relativeTo->worldToLocalMatrix();
+    w.root = content;
+    w.considerInactive = considerInactive;
     w.Visit(content);
     if (!w.any) return engine::Bounds();
     engine::Bounds b;
