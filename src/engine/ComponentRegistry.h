@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -38,7 +39,13 @@ public:
         t.name = std::string(TypeNameOf<T>());
         t.type = typeid(T);
         t.create = [] { return std::unique_ptr<Component>(new T()); };
-        t.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+        t.isInstance = [](const Component& c) {
+            // Every component is one of its bases; a cast would compare a reference's address with null.
+            if constexpr (std::is_base_of_v<T, Component>)
+                return true;
+            else
+                return dynamic_cast<const T*>(&c) != nullptr;
+        };
         t.apply = [](Component& c, const nlohmann::json& fields, FieldContext& ctx) {
             detail::ReadMembers<T>(static_cast<T&>(c), fields, ctx, "").Run();
         };
