@@ -110,11 +110,17 @@ inline void WriteRect(engine::Vector3* v, engine::Vector2* t, engine::Color* k, 
                       float u0, float v0, float u1, float v1, const engine::Color& c) {
     using F4 = float __attribute__((vector_size(16)));
     static_assert(sizeof(engine::Vector3) == 12 && sizeof(engine::Vector2) == 8 && sizeof(engine::Color) == 16);
-    const F4 p[3] = {{x0, y0, 0.0f, x0}, {y1, 0.0f, x1, y1}, {0.0f, x1, y0, 0.0f}};
-    const F4 q[2] = {{u0, v0, u0, v1}, {u1, v1, u1, v0}};
+    // One register each, stored as it is: an array of them would be built on the stack first.
+    const F4 p0 = {x0, y0, 0.0f, x0}, p1 = {y1, 0.0f, x1, y1}, p2 = {0.0f, x1, y0, 0.0f};
+    const F4 q0 = {u0, v0, u0, v1}, q1 = {u1, v1, u1, v0};
     const F4 col = {c.r, c.g, c.b, c.a};
-    std::memcpy(static_cast<void*>(v), p, sizeof p);
-    std::memcpy(static_cast<void*>(t), q, sizeof q);
+    char* pv = static_cast<char*>(static_cast<void*>(v));
+    char* pt = static_cast<char*>(static_cast<void*>(t));
+    std::memcpy(pv, &p0, 16);
+    std::memcpy(pv + 16, &p1, 16);
+    std::memcpy(pv + 32, &p2, 16);
+    std::memcpy(pt, &q0, 16);
+    std::memcpy(pt + 16, &q1, 16);
     for (int i = 0; i < 4; ++i) std::memcpy(static_cast<void*>(k + i), &col, sizeof col);
 }
 

@@ -219,7 +219,7 @@ void UILabel::OnFill(VertexList& verts, UvList& uvs, ColorList& cols) {
         else if (mAlignment == Alignment::Right) x += w - line.width;
         float top = v.w - float(li) * (mLineHeight + float(mSpacingY));
         float bottom = top - mLineHeight;
-        for (size_t i = line.begin; i < line.end; ++i) {
+        for (size_t i = line.begin, end = line.end; i < end; ++i) {
             float a = advances[i];
             if (chars[i] != U' ' && chars[i] != U'\t') {
                 WriteRect(pv, pu, pc, x, bottom, x + a, top, 0, 0, 1, 1, c);
