@@ -193,6 +193,48 @@ TEST_F(GeometryTest, TextureMoveXScrollsTheUvWindowAndRebuilds) {
     EXPECT_NEAR(t->geometry().uvs[2].x, 1.25f, 1e-6f);
 }
 
+TEST_F(GeometryTest, EveryFilledVertexHasDepthZeroAndTheDrawingColour) {
+    // The colour carries the panel's alpha; each kind of fill writes it into every vertex.
+    uikit::UISpriteData d;
+    d.name = "box";
+    d.width = d.height = 32;
+    d.borderLeft = d.borderRight = d.borderTop = d.borderBottom = 8;
+    auto* atlas = MakeAtlas({d});
+    const engine::Color c(0.9f, 0.6f, 0.3f, 0.8f);
+    panel->SetAlpha(0.5f);
+    std::vector<uikit::UIWidget*> widgets;
+    for (auto type : {uikit::UISprite::Type::Simple, uikit::UISprite::Type::Sliced}) {
+        auto* s = Child(root, "S")->AddComponent<uikit::UISprite>();
+        s->SetAtlas(atlas);
+        s->SetSpriteName("box");
+        s->SetType(type);
+        widgets.push_back(s);
+    }
+    auto* l = Child(root, "L")->AddComponent<uikit::UILabel>();
+    l->SetText("a b");
+    widgets.push_back(l);
+    auto* t = Child(root, "T")->AddComponent<uikit::UITexture>();
+    t->SetMainTexture(std::make_shared<engine::Texture2D>(16, 16));
+    widgets.push_back(t);
+    for (auto* w : widgets) {
+        w->SetColor(c);
+        w->transform()->SetLocalPosition(Vector3(10, 20, 7));
+    }
+    Frame();
+    const size_t want[] = {4, 36, 8, 4};
+    for (size_t k = 0; k < widgets.size(); ++k) {
+        const auto& g = widgets[k]->geometry();
+        ASSERT_EQ(g.verts.size(), want[k]) << "widget " << k;
+        ASSERT_EQ(g.cols.size(), want[k]) << "widget " << k;
+        ASSERT_EQ(g.rtpVerts.size(), want[k]) << "widget " << k;
+        for (size_t i = 0; i < want[k]; ++i) {
+            EXPECT_EQ(g.verts[i].z, 0.0f) << "widget " << k << " vertex " << i;
+            EXPECT_EQ(g.rtpVerts[i], g.verts[i] + Vector3(10, 20, 7)) << "widget " << k << " vertex " << i;
+            EXPECT_EQ(g.cols[i], engine::Color(0.9f, 0.6f, 0.3f, 0.4f)) << "widget " << k << " vertex " << i;
+        }
+    }
+}
+
 TEST_F(GeometryTest, UnchangedWidgetsAreNotRefilledAndMovedOnesAreRebatched) {
     auto* t = Child(root, "T")->AddComponent<uikit::UITexture>();
     t->SetMainTexture(std::make_shared<engine::Texture2D>(16, 16));
