@@ -140,7 +140,8 @@ const TerminalCommand kTerminalCommands[] = {
      }},
     {"ui", "", "list the active widgets",
      [](std::istream&, Typed&) {
-         std::printf("%s", ui::UiTerminal::DescribeWidgets().c_str());
+         std::string widgets = ui::UiTerminal::DescribeWidgets();
+         std::printf("%s", widgets.empty() ? "ui: no active widgets\n" : widgets.c_str());
          std::fflush(stdout);
          return true;
      }},
