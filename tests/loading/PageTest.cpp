@@ -12,6 +12,7 @@
 #include "startup/NATUtil.h"
 #include "startup/WebURLUtil.h"
 #include "engine/BundleCache.h"
+#include "support/LuaChunk.h"
 
 namespace loadingtest {
 namespace {
@@ -159,15 +160,7 @@ TEST_F(PageTest, LuaReachesThePageItsDialogAndTheRatingCallback) {
     for (auto* table : {&ui::LuaBindings, &loading::LuaBindings})
         for (auto& e : (*table)())
             if (e.registrar) e.registrar(lua.L());
-    auto run = [&](const std::string& code) {
-        lua_State* L = lua.L();
-        int top = lua_gettop(L);
-        std::string err;
-        if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0)
-            err = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-        lua_settop(L, top);
-        return err;
-    };
+    auto run = [&](const std::string& code) { return testsupport::RunLua(lua, code); };
     ASSERT_EQ(run(R"(
         local page = FirstLoadingPage.INSTANCE
         page.dialog:ShowConfirm("From Lua", function() confirmed = true end, "Fine")

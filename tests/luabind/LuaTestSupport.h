@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "luabind/Luabind.h"
+#include "support/LuaChunk.h"
 
 namespace bindtest {
 
@@ -248,16 +249,7 @@ inline void RegisterAll(lua_State* L) {
     luabind::Class<Echo>(L, "Echo");
 }
 
-// Runs a chunk; "" when it ran, else the error message.
-inline std::string RunLua(luabind::State& s, const std::string& code) {
-    lua_State* L = s.L();
-    int top = lua_gettop(L);
-    std::string err;
-    if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0)
-        err = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-    lua_settop(L, top);
-    return err;
-}
+using testsupport::RunLua;
 
 // The error a chunk raises, with the position prefix that luaL_error adds removed.
 inline std::string ErrorOf(luabind::State& s, const std::string& code) {

@@ -18,6 +18,7 @@
 #include "netengine/NetEngineWrapper.h"
 #include "netengine/Types.h"
 #include "netengine/UnityThreadRunner.h"
+#include "support/LuaChunk.h"
 
 using namespace netengine;
 
@@ -53,13 +54,7 @@ protected:
     }
 
     std::string Run(const std::string& code) {
-        lua_State* L = lua->L();
-        int top = lua_gettop(L);
-        std::string err;
-        if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0)
-            err = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-        lua_settop(L, top);
-        return err;
+        return testsupport::RunLua(*lua, code);
     }
     std::string Eval(const std::string& expr) {
         EXPECT_EQ(Run("__r = tostring(" + expr + ")"), "") << expr;

@@ -7,6 +7,7 @@
 #include "luabind/Luabind.h"
 #include "luahost/BindLists.h"
 #include "platform/Types.h"
+#include "support/LuaChunk.h"
 
 namespace platformtest {
 
@@ -21,13 +22,7 @@ public:
 
     // "" when the chunk ran, else its error.
     std::string Run(const std::string& code) {
-        lua_State* L = state->L();
-        int top = lua_gettop(L);
-        std::string err;
-        if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0)
-            err = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-        lua_settop(L, top);
-        return err;
+        return testsupport::RunLua(*state, code);
     }
     // tostring(expr), or the error.
     std::string Eval(const std::string& expr) {

@@ -8,6 +8,7 @@
 #include "ui/Types.h"
 #include "ui/UiLua.h"
 #include "uikit/UikitFixture.h"
+#include "support/LuaChunk.h"
 
 namespace uitest {
 
@@ -31,13 +32,7 @@ protected:
     }
     // Runs a chunk; the error text, or "" when it ran.
     std::string Run(const std::string& code) {
-        lua_State* L = lua->L();
-        int top = lua_gettop(L);
-        std::string err;
-        if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0)
-            err = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-        lua_settop(L, top);
-        return err;
+        return testsupport::RunLua(*lua, code);
     }
     std::string Eval(const std::string& expr) {
         EXPECT_EQ(Run("__r = tostring(" + expr + ")"), "");
