@@ -27,6 +27,34 @@ struct WebMulti {
     int finishedAfterFrame = -1;
     // The host moved bytes while idling since the last frame: the frame then only reads states.
     bool idleDrove = false;
+    // Body buffers handed back, all empty (WebRequest::Recycle).
+    std::vector<std::string> spare;
+    size_t spareBytes = 0;
+
+    void Keep(std::string&& body) {
+        size_t room = body.capacity();
+        if (room < WebRequest::kSpareMin || room > WebRequest::kSpareMax) return;
+        if (spare.size() >= WebRequest::kSpareCount || spareBytes + room > WebRequest::kSpareTotal) return;
+        body.clear();  // a buffer never carries one response's bytes into another
+        spare.push_back(std::move(body));
+        spareBytes += room;
+    }
+
+    // The smallest kept buffer with room for `n` bytes but not more than twice that, so that a
+    // small reply a caller keeps does not pin a large buffer. Empty when none fits.
+    std::string Take(size_t n) {
+        size_t best = spare.size();
+        for (size_t i = 0; i < spare.size(); ++i) {
+            size_t room = spare[i].capacity();
+            if (room >= n && room / 2 <= n && (best == spare.size() || room < spare[best].capacity())) best = i;
+        }
+        if (best == spare.size()) return {};
+        std::string out = std::move(spare[best]);
+        spare[best] = std::move(spare.back());
+        spare.pop_back();
+        spareBytes -= out.capacity();
+        return out;
+    }
 
     static WebMulti& Get() {
         static WebMulti* m = [] {
@@ -92,7 +120,10 @@ struct WebMulti {
 
 WebRequest::WebRequest(std::string method, std::string url) : method_(std::move(method)), url_(std::move(url)) {}
 
-WebRequest::~WebRequest() { Abort(); }
+WebRequest::~WebRequest() {
+    Abort();
+    Recycle(std::move(body_));  // a body nobody took
+}
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
     return std::shared_ptr<WebRequest>(new WebRequest("GET", std::move(url)));
@@ -222,10 +253,26 @@ size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* self) {
         // left to grow as the bytes come.
         char* end = nullptr;
         unsigned long long n = std::strtoull(line.c_str() + 15, &end, 10);
-        if (end != line.c_str() + 15 && n <= kMaxReserve) r->body_.reserve(size_t(n));
+        if (end != line.c_str() + 15 && n <= kMaxReserve) r->ReserveBody(size_t(n));
     }
     return size * count;
 }
+
+void WebRequest::ReserveBody(size_t n) {
+    if (body_.capacity() >= n) return;
+    std::string room = WebMulti::Get().Take(n);
+    if (room.capacity() < n) room.reserve(n);
+    room.append(body_);  // bytes already here (none, unless a length came after them)
+    Recycle(std::move(body_));
+    body_ = std::move(room);
+}
+
+void WebRequest::Recycle(std::string&& body) {
+    std::string gone = std::move(body);  // the caller's string is left empty either way
+    WebMulti::Get().Keep(std::move(gone));
+}
+
+size_t WebRequest::SpareBytes() { return WebMulti::Get().spareBytes; }
 
 void WebRequest::Poll() { WebMulti::Get().DriveInFrame(); }
 

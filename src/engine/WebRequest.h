@@ -25,6 +25,9 @@ public:
     static constexpr double kDefaultSafetyTimeout = 300;
     // The most a response's Content-Length reserves ahead of its bytes.
     static constexpr unsigned long long kMaxReserve = 64ull << 20;
+    // Body buffers kept for later responses: of these sizes, up to this many bytes in all.
+    static constexpr size_t kSpareMin = 16u << 10, kSpareMax = 1u << 20, kSpareTotal = 4u << 20;
+    static constexpr size_t kSpareCount = 64;
 
     static std::shared_ptr<WebRequest> Get(std::string url);
     // The body goes out with a fixed length (never chunked) and the given content type.
@@ -52,6 +55,12 @@ public:
     const std::string& text() const { return body_; }
     // Hands the body over, leaving it empty (owners that keep the text themselves).
     std::string TakeText() { return std::move(body_); }
+    // An owner done with a body it took hands the buffer back for later responses. Freeing a
+    // burst of large bodies lets malloc give their pages back to the system, and the next burst
+    // pays a page fault for every 4 KiB it receives; kept buffers are written again instead.
+    static void Recycle(std::string&& body);
+    // Bytes held in kept buffers.
+    static size_t SpareBytes();
     const std::string& url() const { return url_; }
     const std::string& method() const { return method_; }
 
@@ -77,6 +86,8 @@ public:
 private:
     WebRequest(std::string method, std::string url);
     void Finish(int curlCode);
+    // Room for a body of `n` bytes, from a kept buffer when one fits.
+    void ReserveBody(size_t n);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     friend struct WebMulti;

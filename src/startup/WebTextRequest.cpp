@@ -11,6 +11,8 @@ namespace startup {
 float WebTextRequest::timeout = 3;
 float WebTextRequest::timeoutAdd = 1;
 
+WebTextRequest::~WebTextRequest() { engine::WebRequest::Recycle(std::move(text)); }
+
 engine::Coroutine* WebTextRequest::Request(const std::string& url, Callback successAction, Callback failedAction,
                                            int repeatTimes) {
     return Start(url, "", "", std::move(successAction), std::move(failedAction), repeatTimes);

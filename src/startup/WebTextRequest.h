@@ -17,6 +17,9 @@ class WebTextRequest : public engine::MonoBehaviour {
 public:
     using Callback = std::function<void(WebTextRequest*)>;
 
+    // The body's buffer goes back to the web loader for later responses.
+    ~WebTextRequest() override;
+
     // The first attempt's time-out and the step added before each retry, in real seconds.
     static float timeout;
     static float timeoutAdd;

@@ -2,8 +2,15 @@
 // transport's own error texts for real name-resolution and TLS failures.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "engine/WebRequest.h"
 #include "support/EngineFixture.h"
@@ -11,6 +18,66 @@
 
 namespace engine {
 namespace {
+
+// A loopback server that answers each request with the bytes given for its path, exactly as
+// given, and closes: replies whose framing an ordinary server would not send.
+class RawServer {
+public:
+    explicit RawServer(std::map<std::string, std::string> replies) : replies_(std::move(replies)) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(fd_, 16) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~RawServer() {
+        stop_ = true;
+        shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        close(fd_);
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            int c = accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            std::string request;
+            char buf[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t got = recv(c, buf, sizeof buf, 0);
+                if (got <= 0) break;
+                request.append(buf, size_t(got));
+            }
+            auto start = request.find(' ') + 1;
+            std::string path = request.substr(start, request.find(' ', start) - start);
+            auto it = replies_.find(path);
+            std::string reply = it == replies_.end() ? "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n" : it->second;
+            for (size_t sent = 0; sent < reply.size();) {
+                ssize_t n = send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += size_t(n);
+            }
+            close(c);
+        }
+    }
+    std::map<std::string, std::string> replies_;
+    int fd_ = -1, port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::string Pattern(size_t n, char first) {
+    std::string s(n, ' ');
+    for (size_t i = 0; i < n; ++i) s[i] = char(first + i % 7);
+    return s;
+}
 
 class WebRequestTest : public testsupport::EngineTest {
 protected:
@@ -126,6 +193,56 @@ TEST_F(WebRequestTest, IdleWaitingMovesBytesButOnlyAFrameReportsThem) {
     EXPECT_EQ(WebRequest::Wait(50), W::Idle);
     EXPECT_TRUE(r->isDone());
     EXPECT_EQ(r->text(), "hello");
+}
+
+// Bodies are written into buffers that earlier responses handed back: whatever a reply claims
+// about its length, a body holds its own bytes and nothing of an earlier one.
+TEST_F(WebRequestTest, KeptBuffersStartEmptyWhateverTheReplyClaims) {
+    std::string body = Pattern(40000, 'a'), longer = Pattern(30000, 'k'), chunks[] = {Pattern(20000, 'p'), Pattern(30000, 'q')};
+    auto fixed = [](size_t claim, const std::string& bytes) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(claim) +
+               "\r\nConnection: close\r\n\r\n" + bytes;
+    };
+    auto chunk = [](const std::string& c) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", c.size());
+        return size + c + "\r\n";
+    };
+    RawServer raw({
+        {"/length", fixed(body.size(), body)},
+        {"/longer", fixed(20000, longer)},  // more bytes than the length claims
+        {"/shorter", fixed(40000, body.substr(0, 1000))},  // closed before the length
+        {"/chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                         chunk(chunks[0]) + chunk(chunks[1]) + "0\r\n\r\n"},
+    });
+    struct Case {
+        std::string path;
+        size_t spare;  // a used buffer of this size is handed back first
+        std::string text;
+        bool fails;
+    } cases[] = {
+        {"/length", 48 << 10, body, false},
+        {"/longer", 32 << 10, longer.substr(0, 20000), false},
+        {"/shorter", 48 << 10, "", true},
+        {"/chunked", 48 << 10, chunks[0] + chunks[1], false},
+    };
+    for (auto& c : cases) {
+        std::string used(c.spare, 'x');
+        size_t before = WebRequest::SpareBytes();
+        WebRequest::Recycle(std::move(used));
+        EXPECT_EQ(used, "") << "handed over";
+        EXPECT_GE(WebRequest::SpareBytes(), before + c.spare) << c.path;
+        auto r = WebRequest::Get(raw.Url(c.path));
+        r->Send();
+        ASSERT_TRUE(Run(r)) << c.path;
+        if (c.fails) {
+            EXPECT_NE(r->error(), "") << c.path;
+            continue;
+        }
+        EXPECT_EQ(r->error(), "") << c.path;
+        EXPECT_EQ(r->text().size(), c.text.size()) << c.path;
+        EXPECT_EQ(r->text(), c.text) << c.path;
+    }
 }
 
 }  // namespace

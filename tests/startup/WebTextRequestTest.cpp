@@ -1,4 +1,8 @@
 // Web text requests against a loopback server, with the time-outs on the manual clock.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "StartupFixture.h"
 #include "engine/GameObject.h"
 #include "support/WebServer.h"
@@ -195,6 +199,59 @@ TEST_F(WebTextRequestTest, AnswersWithErrorsFailAtOnceWithoutRetry) {
     }
     EXPECT_EQ(server.Hits("/missing"), 1);
     EXPECT_EQ(server.Hits("/broken"), 1);
+}
+
+// Response buffers are reused: the timed-out attempt's part-filled one goes back to the loader,
+// the retry's body is its own, and the removed object hands its text's buffer back too.
+TEST_F(WebTextRequestTest, ARetryAfterATimeOutGetsACleanBody) {
+    WebTextRequest::timeout = 0.5f;
+    // Shared with the server's handlers, which outlive this body until the fixture stops the server.
+    struct Slow {
+        std::string full = std::string(64 << 10, ' '), part = std::string(20 << 10, 'z');
+        std::mutex m;
+        std::condition_variable cv;
+        bool released = false;
+        std::atomic<int> hits{0};
+        void Release() {
+            std::lock_guard lock(m);
+            released = true;
+            cv.notify_all();
+        }
+    };
+    auto slow = std::make_shared<Slow>();
+    for (size_t i = 0; i < slow->full.size(); ++i) slow->full[i] = char('a' + i % 26);
+    // The first answer claims the whole length, sends a part and stalls.
+    server.raw().Get("/slow", [slow](const httplib::Request&, httplib::Response& rs) {
+        if (slow->hits++ > 0) return rs.set_content(slow->full, "text/plain");
+        rs.set_content_provider(slow->full.size(), "text/plain", [slow](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write(slow->part.data(), slow->part.size());
+            std::unique_lock lock(slow->m);
+            slow->cv.wait(lock, [&] { return slow->released; });
+            return false;
+        });
+    });
+    struct Release {
+        std::shared_ptr<Slow> slow;
+        ~Release() { slow->Release(); }
+    } release{slow};
+    const std::string& full = slow->full;
+
+    std::string url = server.Url("/slow");
+    Outcome o;
+    WebTextRequest::Request(url, Success(o), Failure(o), 2);
+    WebTextRequest* r = Live(url);
+    ASSERT_TRUE(Pump([&] { return r->transfer() && r->transfer()->text().size() == slow->part.size(); }));
+    AdvanceTo(0.5);
+    ASSERT_TRUE(Pump([&] { return Reported(o); }));
+    EXPECT_EQ(slow->hits.load(), 2) << "retried after the time-out";
+    EXPECT_EQ(o.successes, 1) << o.error;
+    EXPECT_EQ(o.text.size(), full.size());
+    EXPECT_TRUE(o.text == full) << "nothing of the timed-out attempt";
+    size_t spare = engine::WebRequest::SpareBytes();
+    engine::Handle<engine::GameObject> object(r->gameObject());
+    Frames(25, 0.1);
+    ASSERT_FALSE(object);
+    EXPECT_GE(engine::WebRequest::SpareBytes(), spare + full.size()) << "the text's buffer is kept";
 }
 
 TEST_F(WebTextRequestTest, AResumeGrantsOneMoreAttempt) {
