@@ -13,6 +13,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
 
@@ -86,7 +87,18 @@ double ThreadCpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// The floor keeps each body in memory as a text request does.
+// The main thread's minor page faults so far: memory taken fresh from the system, a cost that
+// wall-clock figures on a loaded machine hide.
+long ThreadFaults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+std::map<std::string, double> faultsPerRound;
+
+// The floor keeps each body in memory as a text request does. Note that `got[i] = std::string()`
+// keeps the old string's buffer (an empty string moved in is copied), so the floor writes each
+// round into the buffers of the round before.
 size_t Keep(char* data, size_t size, size_t count, void* body) {
     static_cast<std::string*>(body)->append(data, size * count);
     return size * count;
@@ -130,7 +142,9 @@ void CurlMultiRounds(benchmark::State& state, bool reuse) {
         }
     };
     round();  // warm-up: the connections are made once and reused, as in the loop
+    long faults = ThreadFaults();
     for (auto _ : state) round();
+    faultsPerRound[reuse ? "reused" : "floor"] = double(ThreadFaults() - faults) / double(state.iterations());
     for (auto& e : easy)
         if (e) curl_easy_cleanup(e);
     curl_multi_cleanup(multi);
@@ -197,6 +211,7 @@ void BM_WebTextRequests_FrameLoop(benchmark::State& state) {
     clear();
     failed = 0;
     measuring = true;
+    long faults = ThreadFaults();
     for (auto _ : state) {
         roundLongest = 0;
         round();
@@ -205,6 +220,7 @@ void BM_WebTextRequests_FrameLoop(benchmark::State& state) {
         clear();
         state.ResumeTiming();
     }
+    faultsPerRound["loop"] = double(ThreadFaults() - faults) / double(state.iterations());
     if (failed) state.SkipWithError("a request failed");
     longestFrame = std::max(longestFrame, longest);
     state.counters["longest_frame_ms"] = longest;
@@ -244,6 +260,9 @@ int main(int argc, char** argv) {
         if (reusedFloor > 0)
             std::printf("  (curl multi keeping its fifty easy handles from round to round: %.2f ms, %.2fx)\n", reusedFloor,
                         ours / reusedFloor);
+        std::printf("main thread's minor page faults per round (last repetition): frame loop %.0f, curl multi alone"
+                    " %.0f\n",
+                    faultsPerRound["loop"], faultsPerRound["floor"]);
         std::sort(roundLongestCpu.begin(), roundLongestCpu.end());
         double median = roundLongestCpu.empty() ? 0 : roundLongestCpu[roundLongestCpu.size() / 2];
         std::printf("longest frame while they ran: %.3f ms wall clock, %.3f ms of the main thread's CPU; median over"
