@@ -178,7 +178,7 @@ void Engine::DestroyPhase() {
         if (!p.live->alive) {
             pendingDestroy_[i] = pendingDestroy_.back();
             pendingDestroy_.pop_back();
-        } else if (p.due <= time) {
+        } else if (p.due <= (p.realtime ? RealtimeSinceStartup() : double(time))) {
             Object* obj = p.obj;
             pendingDestroy_[i] = pendingDestroy_.back();
             pendingDestroy_.pop_back();
@@ -201,8 +201,11 @@ void Engine::RegisterBehaviour(Behaviour* b) {
     behavioursDirty_ = true;
 }
 
-void Engine::QueueDestroy(Object* obj, float delay) {
-    pendingDestroy_.push_back({obj, obj->GetLiveness(), time + std::max(0.0f, delay)});
+void Engine::QueueDestroy(Object* obj, float delay, bool realtime) {
+    delay = std::max(0.0f, delay);
+    // Game time keeps its float sum, so that a delay ends on the frame it always did.
+    double due = realtime ? RealtimeSinceStartup() + delay : double(time + delay);
+    pendingDestroy_.push_back({obj, obj->GetLiveness(), due, realtime});
 }
 
 void Engine::DestroyImmediate(Object* obj) { CarryOutDestroy(obj); }

@@ -89,7 +89,8 @@ public:
     // Object registry (used by GameObject, Component and the scene manager).
     GameObject* Adopt(std::unique_ptr<GameObject> go);
     void RegisterBehaviour(Behaviour* b);
-    void QueueDestroy(Object* obj, float delay);
+    // `realtime`: the delay runs on the unscaled clock rather than on game time.
+    void QueueDestroy(Object* obj, float delay, bool realtime = false);
     void DestroyImmediate(Object* obj);
     const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects_; }
     uint64_t NextSequence() { return ++sequence_; }
@@ -158,7 +159,8 @@ private:
     struct PendingDestroy {
         Object* obj;
         std::shared_ptr<struct Liveness> live;
-        float due;
+        double due;  // game time, or real time since start-up when `realtime`
+        bool realtime;
     };
     std::vector<PendingDestroy> pendingDestroy_;
     std::vector<std::shared_ptr<AsyncOperation>> operations_;

@@ -27,6 +27,11 @@ void Object::Destroy(Object* obj, float delay) {
     if (auto* e = Engine::Current()) e->QueueDestroy(obj, delay);
 }
 
+void Object::DestroyRealtime(Object* obj, float delay) {
+    if (!Alive(obj)) return;
+    if (auto* e = Engine::Current()) e->QueueDestroy(obj, delay, true);
+}
+
 void Object::DestroyImmediate(Object* obj) {
     if (!Alive(obj)) return;
     if (auto* e = Engine::Current()) e->DestroyImmediate(obj);

@@ -36,6 +36,8 @@ public:
 
     // Deferred to the end of the frame (or after `delay` scaled seconds).
     static void Destroy(Object* obj, float delay = 0.0f);
+    // Destroy after `delay` seconds of unscaled real time: due even while the time scale is 0.
+    static void DestroyRealtime(Object* obj, float delay);
     static void DestroyImmediate(Object* obj);
     static void DontDestroyOnLoad(Object* obj);
 

@@ -189,7 +189,8 @@ void WebImageRequest::Call(const Callback& cb) {
 
 void WebImageRequest::End() {
     transfer_.reset();
-    if (engine::Object::Alive(gameObject())) engine::Object::Destroy(gameObject(), 2.0f);
+    // On real time, as the time-outs: a game time standing still (time scale 0) would keep it.
+    if (engine::Object::Alive(gameObject())) engine::Object::DestroyRealtime(gameObject(), 2.0f);
     std::erase_if(objects, [this](const engine::Handle<DontDestroyObject>& h) { return h.Get() == this; });
 }
 

@@ -95,7 +95,8 @@ void WebTextRequest::Report(bool success) {
         }
     }
     transfer_.reset();
-    if (engine::Object::Alive(gameObject())) engine::Object::Destroy(gameObject(), 2.0f);
+    // On real time, as the time-outs: a game time standing still (time scale 0) would keep it.
+    if (engine::Object::Alive(gameObject())) engine::Object::DestroyRealtime(gameObject(), 2.0f);
 }
 
 void WebTextRequest::OnApplicationPause(bool paused) {

@@ -2,7 +2,7 @@
 // A one-shot web text request: GET, or POST of a text body, each attempt with a real-time
 // time-out that grows by `timeoutAdd` on every retry. Only time-outs are retried; an answer with
 // an error fails at once. The request object reports to one of its callbacks with itself and
-// removes its scene object 2 s later.
+// removes its scene object 2 s of real time later.
 #include <functional>
 #include <memory>
 #include <string>

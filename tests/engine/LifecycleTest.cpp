@@ -6,6 +6,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/Time.h"
 #include "engine/Transform.h"
 #include "support/EngineFixture.h"
 
@@ -147,6 +148,18 @@ TEST_F(LifecycleTest, DestroyingParentTakesChildrenAndDelayedDestroyWaits) {
     EXPECT_TRUE(hc);
     Frame(0.3);
     EXPECT_FALSE(hc);
+}
+
+TEST_F(LifecycleTest, ARealTimeDestroyIsDueWhileTheTimeScaleIsZero) {
+    Time::SetTimeScale(0);
+    Handle<GameObject> real(GameObject::Create("real")), game(GameObject::Create("game"));
+    Object::DestroyRealtime(real.Get(), 0.5f);
+    Object::Destroy(game.Get(), 0.5f);
+    Frame(0.25);
+    EXPECT_TRUE(real);
+    Frame(0.3);
+    EXPECT_FALSE(real);
+    EXPECT_TRUE(game) << "game time stands still";
 }
 
 TEST_F(LifecycleTest, ExceptionInOneCallbackIsLoggedAndFrameGoesOn) {

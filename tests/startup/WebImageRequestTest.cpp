@@ -5,6 +5,7 @@
 
 #include "StartupFixture.h"
 #include "engine/Png.h"
+#include "engine/Time.h"
 #include "startup/CacheUtil.h"
 #include "support/WebServer.h"
 
@@ -240,6 +241,18 @@ TEST_F(WebImageRequestTest, TheObjectLeavesTheSurvivorListAndGoesLater) {
     EXPECT_TRUE(object);
     Frames(2, 0.1);
     EXPECT_FALSE(object);
+}
+
+TEST_F(WebImageRequestTest, TheObjectGoesOnRealTimeWhileTheGameTimeStandsStill) {
+    engine::Time::SetTimeScale(0);
+    server.Text("/a.png", PngOf(4, 4, 1), "image/png");
+    Outcome& o = Start(server.Url("/a.png"));
+    engine::Handle<engine::GameObject> object(Named("WebImageRequest:" + server.Url("/a.png")));
+    ASSERT_TRUE(Wait(o));
+    Frames(19, 0.1);
+    ASSERT_TRUE(object);
+    Frames(2, 0.1);
+    EXPECT_FALSE(object) << "2 s of real time";
 }
 
 TEST_F(WebImageRequestTest, DestroyAllEndsARequestInFlightWithoutACallback) {

@@ -5,6 +5,7 @@
 
 #include "StartupFixture.h"
 #include "engine/GameObject.h"
+#include "engine/Time.h"
 #include "support/WebServer.h"
 
 namespace startuptest {
@@ -71,6 +72,21 @@ TEST_F(WebTextRequestTest, GetSucceedsAndTheObjectGoesTwoSecondsLater) {
     Frames(2, 0.1);
     EXPECT_FALSE(object);
     EXPECT_EQ(o.successes, 1);
+}
+
+TEST_F(WebTextRequestTest, TheObjectGoesOnRealTimeWhileTheGameTimeStandsStill) {
+    engine::Time::SetTimeScale(0);
+    server.Text("/hello", "hi");
+    Outcome o;
+    std::string url = server.Url("/hello");
+    WebTextRequest::Request(url, Success(o), Failure(o), 1);
+    engine::Handle<engine::GameObject> object(Live(url)->gameObject());
+    ASSERT_TRUE(Pump([&] { return Reported(o); }));
+    object->SetActive(false);  // its routines stop; its removal does not
+    Frames(19, 0.1);
+    ASSERT_TRUE(object);
+    Frames(2, 0.1);
+    EXPECT_FALSE(object) << "2 s of real time";
 }
 
 TEST_F(WebTextRequestTest, BodiesAndContentTypes) {
