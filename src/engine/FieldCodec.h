@@ -406,7 +406,7 @@ struct ReadMembers : VisitorBase {
         seen.emplace_back(n);
         FieldCodec<M>::Read(obj.*member, *it, ctx, prefix + std::string(n));
     }
-    template <class G, class S> void SerializedProperty(std::string_view n, G get, S set) {
+    template <class G, class S> void SerializedProperty(std::string_view n, G /*get*/, S set) {
         using V = typename PropertyType<G>::type;
         auto it = j.find(std::string(n));
         if (it == j.end()) return;

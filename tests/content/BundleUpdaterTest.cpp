@@ -271,10 +271,15 @@ TEST_F(UpdaterTest, TheReplyCheck) {
         if (c.failure.empty()) EXPECT_EQ(ends, 1) << Failure();
         else EXPECT_EQ(Failure().substr(0, c.failure.size()), c.failure);
         EXPECT_EQ(Stages(), c.stages);
-        if (c.failure.rfind("VersionInfo2", 0) == 0) EXPECT_EQ(reports.back().progress, 0) << "the check stopped";
-        if (c.failure.rfind("ForceUpdate", 0) == 0) EXPECT_EQ(reports.back().progress, 1) << "the check passed";
-        if (c.failure.rfind("VersionInfo", 0) == 0 || c.failure.rfind("ForceUpdate", 0) == 0)
+        if (c.failure.rfind("VersionInfo2", 0) == 0) {
+            EXPECT_EQ(reports.back().progress, 0) << "the check stopped";
+        }
+        if (c.failure.rfind("ForceUpdate", 0) == 0) {
+            EXPECT_EQ(reports.back().progress, 1) << "the check passed";
+        }
+        if (c.failure.rfind("VersionInfo", 0) == 0 || c.failure.rfind("ForceUpdate", 0) == 0) {
             EXPECT_THROW(AssetBundleGroup::GetManager("Bundles"), std::runtime_error) << "nothing is loaded";
+        }
     }
 }
 

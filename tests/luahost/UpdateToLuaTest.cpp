@@ -36,7 +36,9 @@ protected:
 };
 
 TEST_F(UpdateToLuaTest, AFreshInstallReachesLuasMain) {
-    localserver::LocalServer server({VQ_LUAHOST_BUNDLES});
+    localserver::Options options;
+    options.root = VQ_LUAHOST_BUNDLES;
+    localserver::LocalServer server(options);
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
     nlohmann::json settings = {

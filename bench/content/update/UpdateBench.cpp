@@ -150,7 +150,7 @@ struct StageTimes {
 // One whole run of the update, frames stepped back to back; false when it failed.
 bool RunUpdate(std::string& failure, StageTimes* times = nullptr) {
     bool done = false, ok = false;
-    if (times) *times = StageTimes{Clock::now()};
+    if (times) *times = StageTimes{.start = Clock::now(), .order = {}, .span = {}, .end = 0};
     auto since = [times] { return std::chrono::duration<double, std::milli>(Clock::now() - times->start).count(); };
     content::BundleUpdater::Go(
         [&](const std::string& tag, float, const std::string&) {
