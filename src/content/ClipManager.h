@@ -29,6 +29,7 @@ public:
 
     // LoadClipsFromBundle takes a Lua table: it is registered beside the class table.
     template <class V> static void Describe(V& v) {
+        v.StaticField("dict", &ClipManager::dict);
         v.StaticMethod("Get", &ClipManager::Get);
         v.StaticMethod("Load", &ClipManager::Load);
         v.StaticMethod("GetFromBundle", &ClipManager::GetFromBundle);

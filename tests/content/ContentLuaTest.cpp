@@ -1,4 +1,5 @@
 #include "content/ContentFixture.h"
+#include "content/ClipManager.h"
 #include "content/ContentLua.h"
 #include "content/SceneLoader.h"
 #include "luabind/Luabind.h"
@@ -148,6 +149,22 @@ TEST_F(ContentLuaTest, GroupManifestAndPackTablesReachLua) {
     EXPECT_EQ(Eval("AssetBundlePack.bundleReqs:ToTable().guild == AssetBundlePack.bundleReqs.guild"), "true");
     ASSERT_TRUE(Wait(content::AssetBundlePack::bundleReqs.at("guild")));
     EXPECT_EQ(Eval("AssetBundlePack.bundleReqs.guild.success"), "true");
+}
+
+// Lua reads the clip cache by its keys, bundle name + "_" + clip name.
+TEST_F(ContentLuaTest, TheClipCacheReachesLuaByItsKeys) {
+    const std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 38, 0,   0,   0,   'W', 'A', 'V', 'E', 'f', 'm', 't',
+                                      ' ', 16,  0,   0,   0,  1,   0,   1,   0,   0x40, 0x1f, 0, 0, 0x40, 0x1f,
+                                      0,   0,   1,   0,   8,  0,   'd', 'a', 't', 'a', 2,   0,   0,   0,   0x80,
+                                      0x80};
+    auto clip = engine::AudioClip::FromBytes("click", wav);
+    ASSERT_TRUE(clip);
+    content::ClipManager::dict.clear();
+    content::ClipManager::Set("click", "original", clip);
+    EXPECT_EQ(Eval("ClipManager.dict.original_click ~= nil and ClipManager.dict.battle_click == nil"), "true");
+    EXPECT_EQ(Eval("ClipManager.dict.Count"), "1");
+    EXPECT_EQ(Eval("ClipManager.dict.original_click == ClipManager.Get('click', 'original')"), "true");
+    content::ClipManager::dict.clear();
 }
 
 }  // namespace
