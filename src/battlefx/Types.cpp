@@ -1,10 +1,14 @@
 #include "battlefx/Types.h"
 
-#include "battlefx/TestGame.h"
-#include "engine/ComponentRegistry.h"
+#include "battlefx/BattlefxLua.h"
+#include "luahost/BindLists.h"
 
 namespace battlefx {
 
-void RegisterComponentTypes() { engine::ComponentRegistry::Register<TestGame>(); }
+void RegisterComponentTypes() {
+    auto table = LuaBindings();
+    luabind::RegisterTypes(table);
+    luahost::AddBindings("BindCustom", std::move(table));
+}
 
 }  // namespace battlefx

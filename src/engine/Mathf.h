@@ -88,6 +88,9 @@ struct Mathf {
     static int FloorToInt(float f) { return ToInt(std::floor(f)); }
     static int CeilToInt(float f) { return ToInt(std::ceil(f)); }
     static bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+    // Two-dimensional gradient noise, smooth, in 0..1 (0.5 at whole coordinates); the same
+    // input gives the same value on every run.
+    static float PerlinNoise(float x, float y);
 
     template <class V> static void Describe(V& v) {
         v.StaticProperty("PI", +[] { return PI; }, nullptr);
@@ -131,6 +134,7 @@ struct Mathf {
         v.StaticMethod("RoundToInt", &Mathf::RoundToInt);
         v.StaticMethod("FloorToInt", &Mathf::FloorToInt);
         v.StaticMethod("CeilToInt", &Mathf::CeilToInt);
+        v.StaticMethod("PerlinNoise", &Mathf::PerlinNoise);
     }
 
 private:
