@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -626,6 +627,31 @@ TEST(MathReflectionTest, ValueTypesAreDescribed) {
     EXPECT_TRUE(all.statics.count("PI"));
     EXPECT_TRUE(all.methods.count("RoundToInt"));
     EXPECT_TRUE(all.methods.count("IntersectRay"));
+}
+
+TEST(MathfTest, PerlinNoiseIsSmoothBoundedAndRepeatable) {
+    // Whole coordinates sit on the lattice, where the noise is its middle value.
+    EXPECT_FLOAT_EQ(Mathf::PerlinNoise(3, 7), 0.5f);
+    EXPECT_FLOAT_EQ(Mathf::PerlinNoise(-2, 0), 0.5f);
+    float lo = 1, hi = 0, steepest = 0;
+    float prev = Mathf::PerlinNoise(0.0f, 0.3f);
+    for (int i = 1; i <= 4000; ++i) {
+        float x = i * 0.01f - 20.0f;
+        float v = Mathf::PerlinNoise(x, 0.3f + x * 0.5f);
+        lo = std::min(lo, v), hi = std::max(hi, v);
+        if (i > 1) steepest = std::max(steepest, std::fabs(v - prev));
+        prev = v;
+        EXPECT_EQ(v, Mathf::PerlinNoise(x, 0.3f + x * 0.5f));
+    }
+    EXPECT_GE(lo, 0.0f);
+    EXPECT_LE(hi, 1.0f);
+    EXPECT_LT(lo, 0.3f);  // it does wander
+    EXPECT_GT(hi, 0.7f);
+    EXPECT_LT(steepest, 0.05f);  // no jumps between neighbouring samples
+    // Far from the origin and on bad input it stays defined.
+    float far = Mathf::PerlinNoise(1e9f + 0.5f, -3e8f);
+    EXPECT_TRUE(far >= 0.0f && far <= 1.0f);
+    EXPECT_EQ(Mathf::PerlinNoise(std::nanf(""), 1), 0.5f);
 }
 
 }  // namespace
