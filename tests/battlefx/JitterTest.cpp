@@ -131,6 +131,15 @@ TEST_F(JitterTest, LuaDrivesBothJittersThroughTheRegisteredClasses) {
         move = CameraShakeEffect.DoShake(box, 1, 0, 0, 0.5)
         turn = CameraShakeRotEffect.DoShake(box, 0, 0, 6, 0.5)
         assert(move ~= nil and turn ~= nil)
+        -- Lua sees the operations, none of the fields.
+        local function hidden(obj, key)
+            local ok, v = pcall(function() return obj[key] end)
+            return not ok or v == nil
+        end
+        assert(hidden(move, "currentTime") and hidden(move, "origPos") and hidden(turn, "shakeRot"))
+        assert(not hidden(move, "UpdateShake"))
+        local manager = CameraShakeManager.GetInstance("SceneCamera")
+        assert(hidden(manager, "Camera") and hidden(manager, "m_activeShakes"))
     )"), "");
     Frame(0.25);
     EXPECT_NEAR(Pos().x, 6.0f, 1e-4f);
