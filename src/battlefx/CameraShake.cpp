@@ -67,7 +67,8 @@ Matrix4x4 CameraShake::ComputeMatrix() const {
     Vector3 offset = Vector3::zero;
     if (MoveExtents != Vector3::zero) offset = ApplyNoise(n, AdjustExtents(MoveExtents, Shake));
     engine::Quaternion rot = engine::Quaternion::identity;
-    if (RotateExtents != Vector3::zero) rot = engine::Quaternion::Euler(ApplyNoise(n, AdjustExtents(RotateExtents, Shake)));
+    if (RotateExtents != Vector3::zero)
+        rot = engine::Quaternion::Euler(ApplyNoise(n, AdjustExtents(RotateExtents, Shake)));
     return Matrix4x4::TRS(offset, rot, Vector3::one);
 }
 

@@ -189,7 +189,8 @@ TEST_F(ShakeTest, LaterShakesApplyOutermostAndAnEndingShakeStillCounts) {
 }
 
 TEST_F(ShakeTest, RotationOnlyShakeTurnsTheCameraInPlace) {
-    WritePreset("CameraShakes/Turn", R"({"Shake": "Constant", "Speed": 3, "RotateExtents": [5, 10, 20], "Duration": 5})");
+    WritePreset("CameraShakes/Turn",
+                R"({"Shake": "Constant", "Speed": 3, "RotateExtents": [5, 10, 20], "Duration": 5})");
     SetRandom(0.5f);
     CameraShake* s = Manager()->Play("CameraShakes/Turn");
     EXPECT_NEAR(s->m_seed.x, 500.0f, 1e-3f);
@@ -206,7 +207,8 @@ TEST_F(ShakeTest, RotationOnlyShakeTurnsTheCameraInPlace) {
 }
 
 TEST_F(ShakeTest, PerlinNoiseStaysWithinTheExtents) {
-    WritePreset("CameraShakes/Noise", R"({"Shake": "Constant", "Speed": 7, "MoveExtents": [0.5, 1, 2], "Duration": 5})");
+    WritePreset("CameraShakes/Noise",
+                R"({"Shake": "Constant", "Speed": 7, "MoveExtents": [0.5, 1, 2], "Duration": 5})");
     SetRandom(0.25f);
     CameraShake* s = Manager()->Play("CameraShakes/Noise");
     float widest = 0;
