@@ -4,6 +4,8 @@
 #include "ui/CustomTypeWriter.h"
 #include "ui/FontReplace.h"
 #include "ui/IntDragDropItem.h"
+#include "ui/LayoutFollowers.h"
+#include "ui/ScenePlacement.h"
 #include "ui/SpriteNumberLabel.h"
 #include "ui/TElement.h"
 #include "ui/ToolkitAdditions.h"
@@ -12,6 +14,7 @@
 #include "ui/WidgetGroupAnimate.h"
 #include "uikit/EventDelegate.h"
 #include "uikit/Tweens.h"
+#include "uikit/UIAnchor.h"
 #include "uikit/UIAtlas.h"
 #include "uikit/UICamera.h"
 #include "uikit/UIFont.h"
@@ -86,6 +89,23 @@ std::vector<luabind::BindEntry> LuaBindings() {
         TemplateOnly<UIButton>(),
         TemplateOnly<SpringPosition>(),
         TemplateOnly<SpringPanel>(),
+        TemplateOnly<UIAnchor>(),
+        // Layout followers.
+        TemplateOnly<UIWidgetAnchor>(),
+        TemplateOnly<UILabelAnchor>(),
+        TemplateOnly<MatchLabelSize>(),
+        TemplateOnly<MatchWidgetSize>(),
+        TemplateOnly<MatchUIPanelHeight>(),
+        TemplateOnly<MatchUIPanelHeightChild>(),
+        TemplateOnly<ScaleWidgetHeightToAnchor>(),
+        Bind<ItemDealerAdapter>(),
+        TemplateOnly<PositionByView>(),
+        TemplateOnly<PositionByY>(),
+        TemplateOnly<ScaleByLocalX>(),
+        TemplateOnly<ScaleByLocalY>(),
+        TemplateOnly<FuncItem>(),
+        Bind<ScrollViewToCenter>(),
+        TemplateOnly<IgnoreBoundReset>(),
         // Input forwarders.
         Bind<IntButton>(),
         Bind<IntTransformButton>(),

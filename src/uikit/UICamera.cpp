@@ -15,6 +15,7 @@ namespace uikit {
 std::vector<engine::Handle<UICamera>> UICamera::list;
 engine::Vector2 UICamera::lastEventPosition;
 engine::RaycastHit UICamera::lastHit;
+engine::Handle<engine::Camera> UICamera::currentCamera;
 engine::Vector3 UICamera::lastWorldPosition;
 engine::Handle<engine::GameObject> UICamera::hoveredObject;
 engine::Handle<engine::GameObject> UICamera::pressedObject;
@@ -69,6 +70,7 @@ bool UICamera::Raycast(const engine::Vector3& screenPos) {
         if (best) {
             lastHit = *best;
             lastWorldPosition = best->point;
+            currentCamera = cam;
             return true;
         }
     }

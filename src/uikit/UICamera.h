@@ -28,6 +28,8 @@ public:
     // What the last ray hit (the object, the point in the world).
     static engine::RaycastHit lastHit;
     static engine::Vector3 lastWorldPosition;
+    // The camera through which the last event's ray hit.
+    static engine::Handle<engine::Camera> currentCamera;
     static engine::Handle<engine::GameObject> hoveredObject;
     static engine::Handle<engine::GameObject> pressedObject;
     static bool isDragging;
@@ -59,6 +61,7 @@ public:
         v.StaticField("tooltipDelay", &UICamera::tooltipDelay);
         v.StaticField("longPressDelay", &UICamera::longPressDelay);
         v.StaticProperty("mainCamera", &UICamera::mainCamera, nullptr);
+        v.StaticProperty("currentCamera", +[] { return currentCamera.Get(); }, nullptr);
         v.StaticProperty("hoveredObject", +[] { return hoveredObject.Get(); }, nullptr);
         v.StaticMethod("Raycast", &UICamera::Raycast);
     }
