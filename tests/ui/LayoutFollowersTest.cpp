@@ -1,6 +1,7 @@
 // The edge followers, size matchers and shop relayout against positions worked out by hand.
 // Everything sits under the fixture's root, where a local unit is one screen pixel.
 #include "UiFixture.h"
+#include "engine/SceneManager.h"
 #include "ui/LayoutFollowers.h"
 #include "uikit/UIAnchor.h"
 #include "uikit/UILabel.h"
@@ -374,6 +375,20 @@ TEST_F(FollowerTest, IgnoreBoundResetMarksEveryWidgetBelowOnlyWhenReset) {
     r->Reset();
     EXPECT_TRUE(a->IgnoreBound);
     EXPECT_TRUE(b->IgnoreBound);
+}
+
+TEST_F(FollowerTest, AFollowerFromASceneFollowsItsTarget) {
+    dir.Write("app/Scenes/Shop.json", R"({"objects": [{"name": "Root", "children": [
+      {"name": "Price", "components": [{"type": "UIWidget", "fields": {"mWidth": 200, "mHeight": 50}}]},
+      {"name": "Coin", "components": [{"type": "UIWidgetAnchor", "fields": {
+         "target": "/Root/Price", "toPivot": "ToBottom", "relativePixel": 10}}]},
+      {"name": "Edge", "components": [{"type": "UIAnchor", "fields": {"side": "Top", "runOnlyOnce": false}}]}]}]})");
+    engine::SceneManager::LoadSceneNow("Shop");
+    Frame();
+    auto* coin = engine::GameObject::Find("Root/Coin");
+    ASSERT_TRUE(coin);
+    EXPECT_NEAR(coin->transform()->localPosition().y, -15, 1e-4f);
+    EXPECT_TRUE(engine::GameObject::Find("Root/Edge")->GetComponent<uikit::UIAnchor>()->GetEnabled());
 }
 
 }  // namespace
