@@ -200,6 +200,16 @@ size_t ToFile(char* data, size_t size, size_t count, void* f) {
 }
 
 // The same 50 files, all at once, each into a file of its own, as a download cache must.
+// Outside the timing: every floor download arrived whole; the folder is emptied for the next.
+void CheckAndClearDownloads(benchmark::State& state, const fs::path& out) {
+    state.PauseTiming();
+    for (const auto& n : W().names)
+        if (fs::file_size(out / n) < kBundleBytes) state.SkipWithError("short download");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    state.ResumeTiming();
+}
+
 void BM_Floor_CurlMultiAllAtOnce(benchmark::State& state) {
     W();
     engine::Http::GlobalInit();
@@ -229,12 +239,7 @@ void BM_Floor_CurlMultiAllAtOnce(benchmark::State& state) {
             std::fclose(files[size_t(i)]);
         }
         curl_multi_cleanup(multi);
-        state.PauseTiming();
-        for (const auto& n : W().names)
-            if (fs::file_size(out / n) < kBundleBytes) state.SkipWithError("short download");
-        fs::remove_all(out);
-        fs::create_directories(out);
-        state.ResumeTiming();
+        CheckAndClearDownloads(state, out);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBundles) * int64_t(kBundleBytes));
 }
@@ -288,12 +293,7 @@ void BM_Floor_CurlMultiOneByOne(benchmark::State& state) {
             std::rename(part.c_str(), final.c_str());
         }
         curl_multi_cleanup(multi);
-        state.PauseTiming();
-        for (const auto& n : W().names)
-            if (fs::file_size(out / n) < kBundleBytes) state.SkipWithError("short download");
-        fs::remove_all(out);
-        fs::create_directories(out);
-        state.ResumeTiming();
+        CheckAndClearDownloads(state, out);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBundles) * int64_t(kBundleBytes));
 }
