@@ -167,7 +167,9 @@ TEST_F(LocalServerTest, FaultsOfTheVersionService) {
         EXPECT_EQ(f.status, c.status) << c.what;
         auto j = nlohmann::json::parse(f.body, nullptr, false);
         EXPECT_EQ(!j.is_discarded() && j.is_object(), c.json) << c.what << ": " << f.body;
-        if (c.json) EXPECT_EQ(j["rstInfo"]["serverCode"], c.serverCode) << c.what;
+        if (c.json) {
+            EXPECT_EQ(j["rstInfo"]["serverCode"], c.serverCode) << c.what;
+        }
     }
     // Bundle files are not touched by the version faults.
     EXPECT_EQ(Fetch(server->BaseUrl() + "Bundles/data_csv").status, 200);
@@ -235,7 +237,9 @@ TEST_F(LocalServerTest, StopEndsHeldAnswersAtOnce) {
 }
 
 TEST_F(LocalServerTest, AMissingRootIsRefused) {
-    LocalServer s({(dir.path() / "none").string()});
+    localserver::Options options;
+    options.root = (dir.path() / "none").string();
+    LocalServer s(options);
     std::string error;
     EXPECT_FALSE(s.Start(&error));
     EXPECT_NE(error.find("none"), std::string::npos);

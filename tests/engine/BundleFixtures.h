@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -60,58 +61,31 @@ inline engine::Hash128 HashOf(const std::string& bytes) { return engine::Hash128
 class BundleServer {
 public:
     BundleServer() {
-        server_.Get(R"(/b/(.+))", [this](const httplib::Request& rq, httplib::Response& rs) {
-            ++hits_;
-            std::string body;
-            if (!Body(rq.matches[1], body)) {
-                rs.status = 404;
-                return;
-            }
-            rs.set_content(body, "application/octet-stream");
+        Serve(R"(/b/(.+))", [](std::shared_ptr<std::string> body, httplib::Response& rs) {
+            rs.set_content(*body, "application/octet-stream");
         });
-        server_.Get(R"(/slow/(.+))", [this](const httplib::Request& rq, httplib::Response& rs) {
-            ++hits_;
-            std::string body;
-            if (!Body(rq.matches[1], body)) {
-                rs.status = 404;
-                return;
-            }
-            auto shared = std::make_shared<std::string>(std::move(body));
-            rs.set_content_provider(shared->size(), "application/octet-stream",
-                                    [shared](size_t offset, size_t length, httplib::DataSink& sink) {
+        Serve(R"(/slow/(.+))", [](std::shared_ptr<std::string> body, httplib::Response& rs) {
+            rs.set_content_provider(body->size(), "application/octet-stream",
+                                    [body](size_t offset, size_t length, httplib::DataSink& sink) {
                                         std::this_thread::sleep_for(std::chrono::milliseconds(3));
                                         size_t n = std::min<size_t>(1024, length);
-                                        sink.write(shared->data() + offset, n);
+                                        sink.write(body->data() + offset, n);
                                         return true;
                                     });
         });
-        server_.Get(R"(/trunc/(.+))", [this](const httplib::Request& rq, httplib::Response& rs) {
-            ++hits_;
-            std::string body;
-            if (!Body(rq.matches[1], body)) {
-                rs.status = 404;
-                return;
-            }
-            auto shared = std::make_shared<std::string>(std::move(body));
-            rs.set_content_provider(shared->size(), "application/octet-stream",
-                                    [shared](size_t offset, size_t, httplib::DataSink& sink) {
-                                        if (offset >= shared->size() / 2) return false;  // drop the connection
-                                        sink.write(shared->data() + offset, shared->size() / 2 - offset);
+        Serve(R"(/trunc/(.+))", [](std::shared_ptr<std::string> body, httplib::Response& rs) {
+            rs.set_content_provider(body->size(), "application/octet-stream",
+                                    [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                        if (offset >= body->size() / 2) return false;  // drop the connection
+                                        sink.write(body->data() + offset, body->size() / 2 - offset);
                                         return true;
                                     });
         });
-        server_.Get(R"(/stall/(.+))", [this](const httplib::Request& rq, httplib::Response& rs) {
-            ++hits_;
-            std::string body;
-            if (!Body(rq.matches[1], body)) {
-                rs.status = 404;
-                return;
-            }
-            auto shared = std::make_shared<std::string>(std::move(body));
-            rs.set_content_provider(shared->size(), "application/octet-stream",
-                                    [this, shared](size_t offset, size_t, httplib::DataSink& sink) {
-                                        if (offset < shared->size() / 2) {
-                                            sink.write(shared->data() + offset, shared->size() / 2 - offset);
+        Serve(R"(/stall/(.+))", [this](std::shared_ptr<std::string> body, httplib::Response& rs) {
+            rs.set_content_provider(body->size(), "application/octet-stream",
+                                    [this, body](size_t offset, size_t, httplib::DataSink& sink) {
+                                        if (offset < body->size() / 2) {
+                                            sink.write(body->data() + offset, body->size() / 2 - offset);
                                             return true;
                                         }
                                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -138,6 +112,18 @@ public:
     int hits() const { return hits_; }
 
 private:
+    // A route that counts each request and answers 404 for a name it has no body for.
+    void Serve(const char* pattern, std::function<void(std::shared_ptr<std::string>, httplib::Response&)> send) {
+        server_.Get(pattern, [this, send](const httplib::Request& rq, httplib::Response& rs) {
+            ++hits_;
+            std::string body;
+            if (!Body(rq.matches[1], body)) {
+                rs.status = 404;
+                return;
+            }
+            send(std::make_shared<std::string>(std::move(body)), rs);
+        });
+    }
     bool Body(const std::string& name, std::string& out) {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = bodies_.find(name);

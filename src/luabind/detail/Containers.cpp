@@ -6,13 +6,16 @@
 
 namespace luabind::detail {
 
-void SetupArrayClass(lua_State* L, ClassInfo* info, lua_CFunction index, lua_CFunction newindex,
-                     lua_CFunction len, lua_CFunction toTable, lua_CFunction toString) {
+namespace {
+
+// Host arrays and host tables share their metatable's shape; they differ in two methods.
+void SetupContainerClass(lua_State* L, ClassInfo* info, lua_CFunction index, lua_CFunction newindex,
+                         lua_CFunction len, lua_CFunction toTable, const char* extraName, lua_CFunction extra) {
     PushRef(L, info->methods);
     lua_pushcfunction(L, toTable);
     lua_setfield(L, -2, "ToTable");
-    lua_pushcfunction(L, toString);
-    lua_setfield(L, -2, "ToString");
+    lua_pushcfunction(L, extra);
+    lua_setfield(L, -2, extraName);
     lua_pop(L, 1);
     PushRef(L, info->metatable);
     PushRef(L, info->methods);
@@ -25,23 +28,16 @@ void SetupArrayClass(lua_State* L, ClassInfo* info, lua_CFunction index, lua_CFu
     lua_pop(L, 1);
 }
 
+}  // namespace
+
+void SetupArrayClass(lua_State* L, ClassInfo* info, lua_CFunction index, lua_CFunction newindex,
+                     lua_CFunction len, lua_CFunction toTable, lua_CFunction toString) {
+    SetupContainerClass(L, info, index, newindex, len, toTable, "ToString", toString);
+}
+
 void SetupMapClass(lua_State* L, ClassInfo* info, lua_CFunction index, lua_CFunction newindex, lua_CFunction len,
                    lua_CFunction toTable, lua_CFunction containsKey) {
-    PushRef(L, info->methods);
-    lua_pushcfunction(L, toTable);
-    lua_setfield(L, -2, "ToTable");
-    lua_pushcfunction(L, containsKey);
-    lua_setfield(L, -2, "ContainsKey");
-    lua_pop(L, 1);
-    PushRef(L, info->metatable);
-    PushRef(L, info->methods);
-    lua_pushcclosure(L, index, 1);
-    lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, newindex);
-    lua_setfield(L, -2, "__newindex");
-    lua_pushcfunction(L, len);
-    lua_setfield(L, -2, "__len");
-    lua_pop(L, 1);
+    SetupContainerClass(L, info, index, newindex, len, toTable, "ContainsKey", containsKey);
 }
 
 int PushArrayError(lua_State* L, const std::exception& e, const char* what) {
